@@ -1,0 +1,13 @@
+// Collects the messages the language database shows, so tests can read them.
+#pragma once
+
+#include "language/uglslData.h"
+
+#include <string>
+#include <vector>
+
+class RecordingReporter : public TglslMessageReporter {
+public:
+    void ShowError(const std::string& message) override { messages.push_back(message); }
+    std::vector<std::string> messages;
+};
