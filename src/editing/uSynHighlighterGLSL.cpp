@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -58,10 +59,12 @@ struct ScannerTables {
     }
 };
 
-const ScannerTables& Tables()
+// Built once at start-up, so the scanner's hot path reads it without an initialisation check.
+const ScannerTables g_tables;
+
+inline const ScannerTables& Tables()
 {
-    static const ScannerTables tables;
-    return tables;
+    return g_tables;
 }
 
 inline unsigned char At(const char* text, int position)
@@ -78,8 +81,9 @@ constexpr TtkTokenKind KindOfWordList[5] = {TtkTokenKind::Variable, TtkTokenKind
                                             TtkTokenKind::Function, TtkTokenKind::Type,
                                             TtkTokenKind::Keyword};
 
-// Lists are searched in this order; the first hit decides the token kind.
-constexpr int LookupOrder[5] = {wkVariables, wkFunctions, wkKeywords, wkTypes, wkConstants};
+// Lists are searched in the order variables, functions, keywords, types, constants: the rank of each.
+constexpr std::uint8_t LookupRank[5] = {/*variables*/ 0, /*constants*/ 4, /*functions*/ 1, /*types*/ 3,
+                                        /*keywords*/ 2};
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -263,10 +267,8 @@ int TSynHighlighterGLSL::WordHash(const char* text, int* length)
     const auto& values = Tables().charValue;
     unsigned hash = 0;
     int n = 0;
-    while (values[static_cast<unsigned char>(text[n])] != 0) {
-        hash = hash * 7 + values[static_cast<unsigned char>(text[n])];
-        ++n;
-    }
+    for (unsigned value; (value = values[static_cast<unsigned char>(text[n])]) != 0; ++n)
+        hash = hash * 7 + value;
     if (length)
         *length = n;
     return static_cast<int>(hash % BucketCount);
@@ -276,8 +278,8 @@ void TSynHighlighterGLSL::ClearWords(int kind)
 {
     if (kind < 0 || kind > 4)
         return;
-    for (auto& bucket : m_words[kind])
-        bucket.clear();
+    for (auto& bucket : m_buckets)
+        std::erase_if(bucket, [kind](const WordEntry& e) { return e.list == kind; });
 }
 
 void TSynHighlighterGLSL::AddWord(std::string_view word, int kind)
@@ -286,14 +288,17 @@ void TSynHighlighterGLSL::AddWord(std::string_view word, int kind)
         return;
     // The hash runs over the leading identifier run only; a copy gives it a terminating null.
     const std::string text(word);
-    auto& bucket = m_words[kind][WordHash(text.c_str())];
-    const int length = static_cast<int>(text.size());
+    auto& bucket = m_buckets[WordHash(text.c_str())];
     for (const WordEntry& entry : bucket)
-        if (EqualIgnoringCase(entry.word, text))
+        if (entry.list == kind && EqualIgnoringCase(entry.word, text))
             return;
-    const auto before = std::find_if(bucket.begin(), bucket.end(),
-                                     [length](const WordEntry& e) { return e.length > length; });
-    bucket.insert(before, WordEntry{text, length, KindOfWordList[kind]});
+    const int length = static_cast<int>(text.size());
+    const std::uint8_t rank = LookupRank[kind];
+    const auto before = std::find_if(bucket.begin(), bucket.end(), [&](const WordEntry& e) {
+        return e.length > length || (e.length == length && e.rank > rank);
+    });
+    bucket.insert(before,
+                  WordEntry{text, length, static_cast<std::uint8_t>(kind), rank, KindOfWordList[kind]});
 }
 
 TtkTokenKind TSynHighlighterGLSL::LookupWord(const char* start, int* length) const
@@ -301,20 +306,15 @@ TtkTokenKind TSynHighlighterGLSL::LookupWord(const char* start, int* length) con
     int n = 0;
     const int hash = WordHash(start, &n);
     *length = n;
-    const auto& values = Tables().charValue;
-    for (int list : LookupOrder) {
-        for (const WordEntry& entry : m_words[list][hash]) {
-            if (entry.length < n)
-                continue;
-            if (entry.length > n)
-                break;
-            int i = 0;
-            while (i < n && values[static_cast<unsigned char>(entry.word[i])] ==
-                                values[static_cast<unsigned char>(start[i])])
-                ++i;
-            if (i == n)
-                return entry.kind;
-        }
+    // Identifier characters have distinct non-zero values, so equal values means equal bytes, and a
+    // stored word with any other character can never equal a run of identifier characters.
+    for (const WordEntry& entry : m_buckets[hash]) {
+        if (entry.length < n)
+            continue;
+        if (entry.length > n)
+            break;
+        if (std::memcmp(entry.word.data(), start, static_cast<std::size_t>(n)) == 0)
+            return entry.kind;
     }
     return TtkTokenKind::Identifier;
 }
@@ -330,8 +330,7 @@ void TSynHighlighterGLSL::BeginLine(const char* line, int /*lineNumber*/)
 
 void TSynHighlighterGLSL::ScanToLineBreak()
 {
-    while (!IsLineBreakOrEnd(At(m_line, m_position)))
-        ++m_position;
+    m_position += static_cast<int>(std::strcspn(m_line + m_position, "\r\n"));
 }
 
 // Runs a block comment up to and including "*/" (state back to 0) or to the line's end (state stays 1).
@@ -339,6 +338,7 @@ void TSynHighlighterGLSL::ScanBlockComment()
 {
     m_tokenKind = TtkTokenKind::Comment;
     for (;;) {
+        m_position += static_cast<int>(std::strcspn(m_line + m_position, "*\r\n"));
         const unsigned char c = At(m_line, m_position);
         if (IsLineBreakOrEnd(c))
             return;

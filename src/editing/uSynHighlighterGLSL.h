@@ -139,12 +139,15 @@ public:
     void ApplyAttributesText(std::string_view text);
 
 private:
+    // The five word lists share one table: each bucket holds the entries of every list, ordered by
+    // length and then by lookup rank, so one walk finds the word of the list that wins.
     struct WordEntry {
         std::string word;
         int length;
+        std::uint8_t list;
+        std::uint8_t rank;
         TtkTokenKind kind;
     };
-    using WordList = std::array<std::vector<WordEntry>, BucketCount>;
 
     void NotifyChange();
     TtkTokenKind LookupWord(const char* start, int* length) const;
@@ -156,7 +159,7 @@ private:
     std::vector<std::pair<int, std::function<void()>>> m_listeners;
     int m_nextListenerId = 1;
 
-    std::array<WordList, 5> m_words;
+    std::array<std::vector<WordEntry>, BucketCount> m_buckets;
 
     const char* m_line = "";
     int m_position = 0;
