@@ -67,16 +67,6 @@ inline const ScannerTables& Tables()
     return g_tables;
 }
 
-inline unsigned char At(const char* text, int position)
-{
-    return static_cast<unsigned char>(text[position]);
-}
-
-inline bool IsLineBreakOrEnd(unsigned char c)
-{
-    return c == 0 || c == 10 || c == 13;
-}
-
 constexpr TtkTokenKind KindOfWordList[5] = {TtkTokenKind::Variable, TtkTokenKind::Constant,
                                             TtkTokenKind::Function, TtkTokenKind::Type,
                                             TtkTokenKind::Keyword};
@@ -313,7 +303,12 @@ TtkTokenKind TSynHighlighterGLSL::LookupWord(const char* start, int* length) con
             continue;
         if (entry.length > n)
             break;
-        if (std::memcmp(entry.word.data(), start, static_cast<std::size_t>(n)) == 0)
+        // Words are short: a plain loop beats a library call here.
+        const char* word = entry.word.data();
+        int i = 0;
+        while (i < n && word[i] == start[i])
+            ++i;
+        if (i == n)
             return entry.kind;
     }
     return TtkTokenKind::Identifier;
@@ -328,103 +323,111 @@ void TSynHighlighterGLSL::BeginLine(const char* line, int /*lineNumber*/)
     NextToken();
 }
 
-void TSynHighlighterGLSL::ScanToLineBreak()
-{
-    m_position += static_cast<int>(std::strcspn(m_line + m_position, "\r\n"));
-}
+namespace {
 
-// Runs a block comment up to and including "*/" (state back to 0) or to the line's end (state stays 1).
-void TSynHighlighterGLSL::ScanBlockComment()
+// Past the end of a block comment ("*/") or to the line break or end; sets `closed` when "*/" was found.
+const char* SkipBlockComment(const char* p, bool& closed)
 {
-    m_tokenKind = TtkTokenKind::Comment;
     for (;;) {
-        m_position += static_cast<int>(std::strcspn(m_line + m_position, "*\r\n"));
-        const unsigned char c = At(m_line, m_position);
-        if (IsLineBreakOrEnd(c))
-            return;
-        if (c == '*' && At(m_line, m_position + 1) == '/') {
-            m_position += 2;
-            m_lineState = 0;
-            return;
+        p += std::strcspn(p, "*\r\n");
+        if (*p != '*') {
+            closed = false;
+            return p;
         }
-        ++m_position;
+        if (p[1] == '/') {
+            closed = true;
+            return p + 2;
+        }
+        ++p;
     }
 }
+
+inline const char* SkipToLineBreak(const char* p)
+{
+    return p + std::strcspn(p, "\r\n");
+}
+
+} // namespace
 
 void TSynHighlighterGLSL::NextToken()
 {
+    const ScannerTables& t = Tables();
+    const char* const start = m_line + m_position;
+    const char* p = start;
     m_tokenStart = m_position;
-    const auto& classes = Tables().charClass;
-    const unsigned char c = At(m_line, m_position);
-    const CharClass cls = classes[c];
+    const CharClass cls = t.charClass[static_cast<unsigned char>(*p)];
+    TtkTokenKind kind;
 
-    if (cls == ccNull) {
-        m_tokenKind = TtkTokenKind::Null;
-        return;
-    }
-    if (cls == ccLineFeed) {
-        m_tokenKind = TtkTokenKind::Space;
-        ++m_position;
-        return;
-    }
-    if (cls == ccReturn) {
-        m_tokenKind = TtkTokenKind::Space;
-        ++m_position;
-        if (At(m_line, m_position) == 10)
-            ++m_position;
-        return;
-    }
-    if (m_lineState == 1) {
-        ScanBlockComment();
+    // Inside a block comment only the end of line and line breaks keep their own meaning.
+    if (m_lineState == 1 && cls != ccNull && cls != ccLineFeed && cls != ccReturn) {
+        bool closed = false;
+        p = SkipBlockComment(p, closed);
+        if (closed)
+            m_lineState = 0;
+        m_tokenKind = TtkTokenKind::Comment;
+        m_position += static_cast<int>(p - start);
         return;
     }
 
     switch (cls) {
-    case ccSpace:
-        m_tokenKind = TtkTokenKind::Space;
-        while (classes[At(m_line, m_position)] == ccSpace)
-            ++m_position;
+    case ccNull:
+        m_tokenKind = TtkTokenKind::Null;
         return;
     case ccIdentStart: {
         int length = 0;
-        m_tokenKind = LookupWord(m_line + m_position, &length);
-        m_position += length;
-        return;
+        kind = LookupWord(p, &length);
+        p += length;
+        break;
     }
-    case ccDigit:
-        m_tokenKind = TtkTokenKind::Number;
-        ++m_position;
-        while (classes[At(m_line, m_position)] == ccDigit || At(m_line, m_position) == '.')
-            ++m_position;
-        return;
-    case ccDirective:
-        m_tokenKind = TtkTokenKind::Directive;
-        ScanToLineBreak();
-        return;
-    case ccSlash: {
-        const unsigned char next = At(m_line, m_position + 1);
-        if (next == '/') {
-            m_tokenKind = TtkTokenKind::Comment;
-            ScanToLineBreak();
-        } else if (next == '*') {
-            m_lineState = 1;
-            m_position += 2;
-            ScanBlockComment();
-        } else {
-            m_tokenKind = TtkTokenKind::Symbol;
-            ++m_position;
-        }
-        return;
-    }
+    case ccSpace:
+        kind = TtkTokenKind::Space;
+        do
+            ++p;
+        while (t.charClass[static_cast<unsigned char>(*p)] == ccSpace);
+        break;
     case ccSymbol:
-        m_tokenKind = TtkTokenKind::Symbol;
-        ++m_position;
-        return;
+        kind = TtkTokenKind::Symbol;
+        ++p;
+        break;
+    case ccDigit:
+        kind = TtkTokenKind::Number;
+        do
+            ++p;
+        while (t.charClass[static_cast<unsigned char>(*p)] == ccDigit || *p == '.');
+        break;
+    case ccLineFeed:
+        kind = TtkTokenKind::Space;
+        ++p;
+        break;
+    case ccReturn:
+        kind = TtkTokenKind::Space;
+        p += p[1] == '\n' ? 2 : 1;
+        break;
+    case ccDirective:
+        kind = TtkTokenKind::Directive;
+        p = SkipToLineBreak(p);
+        break;
+    case ccSlash:
+        if (p[1] == '/') {
+            kind = TtkTokenKind::Comment;
+            p = SkipToLineBreak(p);
+        } else if (p[1] == '*') {
+            kind = TtkTokenKind::Comment;
+            bool closed = false;
+            p = SkipBlockComment(p + 2, closed);
+            m_lineState = closed ? 0 : 1;
+        } else {
+            kind = TtkTokenKind::Symbol;
+            ++p;
+        }
+        break;
     default:
-        m_tokenKind = TtkTokenKind::Identifier;
-        ++m_position;
-        return;
+        kind = TtkTokenKind::Identifier;
+        ++p;
+        break;
     }
+    m_tokenKind = kind;
+    m_position += static_cast<int>(p - start);
 }
 
 std::string TSynHighlighterGLSL::TokenText() const

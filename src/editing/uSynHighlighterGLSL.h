@@ -151,8 +151,6 @@ private:
 
     void NotifyChange();
     TtkTokenKind LookupWord(const char* start, int* length) const;
-    void ScanBlockComment();
-    void ScanToLineBreak();
 
     std::array<std::unique_ptr<TSynHighlighterAttributes>, AttributeTotal> m_attributes;
     std::array<TSynHighlighterAttributes*, AttributeTotal> m_sortedAttributes{};
