@@ -71,6 +71,34 @@ constexpr TtkTokenKind KindOfWordList[5] = {TtkTokenKind::Variable, TtkTokenKind
                                             TtkTokenKind::Function, TtkTokenKind::Type,
                                             TtkTokenKind::Keyword};
 
+// Compares n bytes with word-sized loads, reading nothing outside either range.
+inline bool SameBytes(const char* a, const char* b, int n)
+{
+    auto load8 = [](const char* p) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    };
+    auto load4 = [](const char* p) {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    };
+    if (n >= 8) {
+        int i = 0;
+        for (; i + 8 <= n; i += 8)
+            if (load8(a + i) != load8(b + i))
+                return false;
+        return i == n || load8(a + n - 8) == load8(b + n - 8);
+    }
+    if (n >= 4)
+        return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
+    for (int i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 // Lists are searched in the order variables, functions, keywords, types, constants: the rank of each.
 constexpr std::uint8_t LookupRank[5] = {/*variables*/ 0, /*constants*/ 4, /*functions*/ 1, /*types*/ 3,
                                         /*keywords*/ 2};
@@ -303,12 +331,7 @@ TtkTokenKind TSynHighlighterGLSL::LookupWord(const char* start, int* length) con
             continue;
         if (entry.length > n)
             break;
-        // Words are short: a plain loop beats a library call here.
-        const char* word = entry.word.data();
-        int i = 0;
-        while (i < n && word[i] == start[i])
-            ++i;
-        if (i == n)
+        if (SameBytes(entry.word.data(), start, n))
             return entry.kind;
     }
     return TtkTokenKind::Identifier;
@@ -349,6 +372,8 @@ inline const char* SkipToLineBreak(const char* p)
 
 } // namespace
 
+// The cheap one-character and run tokens are handled here without calls; words, comments and
+// directives go to helpers as tail calls, which keeps this hot path free of register spills.
 void TSynHighlighterGLSL::NextToken()
 {
     const ScannerTables& t = Tables();
@@ -356,29 +381,21 @@ void TSynHighlighterGLSL::NextToken()
     const char* p = start;
     m_tokenStart = m_position;
     const CharClass cls = t.charClass[static_cast<unsigned char>(*p)];
-    TtkTokenKind kind;
 
     // Inside a block comment only the end of line and line breaks keep their own meaning.
-    if (m_lineState == 1 && cls != ccNull && cls != ccLineFeed && cls != ccReturn) {
-        bool closed = false;
-        p = SkipBlockComment(p, closed);
-        if (closed)
-            m_lineState = 0;
-        m_tokenKind = TtkTokenKind::Comment;
-        m_position += static_cast<int>(p - start);
-        return;
-    }
+    if (m_lineState == 1 && cls != ccNull && cls != ccLineFeed && cls != ccReturn)
+        return ScanComment(start);
 
+    TtkTokenKind kind;
     switch (cls) {
     case ccNull:
         m_tokenKind = TtkTokenKind::Null;
         return;
-    case ccIdentStart: {
-        int length = 0;
-        kind = LookupWord(p, &length);
-        p += length;
-        break;
-    }
+    case ccIdentStart:
+        return ScanWord(start);
+    case ccDirective:
+    case ccSlash:
+        return ScanComment(start);
     case ccSpace:
         kind = TtkTokenKind::Space;
         do
@@ -403,28 +420,43 @@ void TSynHighlighterGLSL::NextToken()
         kind = TtkTokenKind::Space;
         p += p[1] == '\n' ? 2 : 1;
         break;
-    case ccDirective:
-        kind = TtkTokenKind::Directive;
-        p = SkipToLineBreak(p);
-        break;
-    case ccSlash:
-        if (p[1] == '/') {
-            kind = TtkTokenKind::Comment;
-            p = SkipToLineBreak(p);
-        } else if (p[1] == '*') {
-            kind = TtkTokenKind::Comment;
-            bool closed = false;
-            p = SkipBlockComment(p + 2, closed);
-            m_lineState = closed ? 0 : 1;
-        } else {
-            kind = TtkTokenKind::Symbol;
-            ++p;
-        }
-        break;
     default:
         kind = TtkTokenKind::Identifier;
         ++p;
         break;
+    }
+    m_tokenKind = kind;
+    m_position += static_cast<int>(p - start);
+}
+
+[[gnu::noinline]] void TSynHighlighterGLSL::ScanWord(const char* start)
+{
+    int length = 0;
+    m_tokenKind = LookupWord(start, &length);
+    m_position += length;
+}
+
+// A directive, a line or block comment, the rest of a block comment, or a lone "/".
+[[gnu::noinline]] void TSynHighlighterGLSL::ScanComment(const char* start)
+{
+    const char* p = start;
+    TtkTokenKind kind = TtkTokenKind::Comment;
+    bool closed = false;
+    if (m_lineState == 1) {
+        p = SkipBlockComment(p, closed);
+        if (closed)
+            m_lineState = 0;
+    } else if (*p == '#') {
+        kind = TtkTokenKind::Directive;
+        p = SkipToLineBreak(p);
+    } else if (p[1] == '/') {
+        p = SkipToLineBreak(p);
+    } else if (p[1] == '*') {
+        p = SkipBlockComment(p + 2, closed);
+        m_lineState = closed ? 0 : 1;
+    } else {
+        kind = TtkTokenKind::Symbol;
+        ++p;
     }
     m_tokenKind = kind;
     m_position += static_cast<int>(p - start);

@@ -151,6 +151,8 @@ private:
 
     void NotifyChange();
     TtkTokenKind LookupWord(const char* start, int* length) const;
+    void ScanWord(const char* start);
+    void ScanComment(const char* start);
 
     std::array<std::unique_ptr<TSynHighlighterAttributes>, AttributeTotal> m_attributes;
     std::array<TSynHighlighterAttributes*, AttributeTotal> m_sortedAttributes{};
