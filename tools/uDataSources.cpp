@@ -58,10 +58,18 @@ public:
         throw EDataSourceError(m_path.string() + ":" + std::to_string(line.number) + ": " + message);
     }
 
-    // The line's fields; fails unless there are exactly `count`, none of them empty.
+    // The line's `count` fields; fails when there are fewer or one of them is empty.
     std::vector<std::string> Fields(const SourceLine& line, std::size_t count, const char* layout) const
     {
+        // The last field, a description, takes the rest of the line and may hold bars itself.
         std::vector<std::string> fields = SplitFields(line.text);
+        if (fields.size() > count) {
+            std::string rest = fields[count - 1];
+            for (std::size_t i = count; i < fields.size(); ++i)
+                rest += " | " + fields[i];
+            fields.resize(count);
+            fields.back() = rest;
+        }
         if (fields.size() != count)
             Fail(line, "expected " + std::to_string(count) + " fields separated by \"|\": " + layout);
         for (const std::string& field : fields)
@@ -328,16 +336,23 @@ private:
                 file.Fail(line, "the prototype names \"" + parsed.Item(0)->Name + "\", not \"" +
                                     current->Name + "\"");
             ExpandGenericTypes(parsed, m_data.Types);
-            for (const auto& overload : parsed.Item(0)->Items) {
+            // Generic forms overlap: «bvec lessThan(ivec x, ivec y)» gives each overload twice, and
+            // «mod(genType x, float y)» repeats the float overload of «mod(genType x, genType y)».
+            // Repeats are dropped; a line that adds nothing new is a mistake in the sources.
+            TglslFunction& expanded = *parsed.Item(0);
+            for (int i = 0; i < expanded.Count(); ++i) {
+                const TglslOverload& overload = *expanded.Item(i);
                 std::string signature = current->Name + "(";
-                RequireType(file, line, overload->ReturnType);
-                for (const auto& parameter : overload->Items) {
+                RequireType(file, line, overload.ReturnType);
+                for (const auto& parameter : overload.Items) {
                     RequireType(file, line, parameter->TypeName);
                     signature += parameter->TypeName + ",";
                 }
                 if (!signatures.insert(signature).second)
-                    file.Fail(line, "the overload " + signature + ") is given twice");
+                    expanded.Items.Delete(i--);
             }
+            if (expanded.Count() == 0)
+                file.Fail(line, "every overload of this line is given before");
             MergeIntoDatabase(parsed, m_data.Functions);
         }
         if (current && current->Count() == 0)
