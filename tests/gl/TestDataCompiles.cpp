@@ -227,3 +227,77 @@ TEST(DataCompiles, EveryFunctionOverload)
     EXPECT_GE(tally.total, 1500);
     tally.Check("function overloads", knownFunctionFailures);
 }
+
+namespace {
+
+// A use of an expression of a type: read into a local, or, for an output, written.
+std::string ReadInto(const std::string& type, const std::string& expression)
+{
+    return "    " + type + " value = " + expression + ";\n";
+}
+
+std::string WriteTo(const std::string& type, const std::string& expression)
+{
+    return "    " + expression + " = " + type + "(0);\n";
+}
+
+// Compiles the first use that works; an element counts as usable when the driver takes one of them.
+CompileResult CompileFirstOf(Stage stage, const std::vector<std::string>& bodies)
+{
+    CompileResult first;
+    for (const std::string& body : bodies) {
+        CompileResult result = CompileUse(stage, "", body);
+        if (result.ok)
+            return result;
+        if (first.log.empty())
+            first = result;
+    }
+    return first;
+}
+
+} // namespace
+
+TEST(DataCompiles, EveryVariableAndStructMember)
+{
+    Tally tally;
+    for (const auto& variable : Database().Variables) {
+        const Stage stage = FirstStage(variable->Stages);
+        const std::string access = variable->Name + (variable->IsArray ? "[0]" : "");
+        const TglslType* type = Database().Types.Find(variable->TypeName);
+        if (type && type->IsStruct) {
+            // Each member through the variable; members that are arrays themselves are indexed.
+            for (const auto& member : type->Items) {
+                const std::string expression = access + "." + member->Name;
+                tally.Add(variable->Name + "." + member->Name,
+                          CompileFirstOf(stage, {ReadInto(member->TypeName, expression),
+                                                 ReadInto(member->TypeName, expression + "[0]")}));
+            }
+            continue;
+        }
+        // An output is written where its first stage writes it; where that stage reads it (gl_Layer
+        // in the fragment stage), it is read.
+        const std::string write = WriteTo(variable->TypeName, access);
+        const std::string read = ReadInto(variable->TypeName, access);
+        const bool output = variable->Qualifier != TglslQualifier::In && !variable->Uniform;
+        tally.Add(variable->Name,
+                  CompileFirstOf(stage, output ? std::vector{write, read} : std::vector{read}));
+    }
+    EXPECT_GE(tally.total, 80);
+    tally.Check("variables and members", {});
+}
+
+TEST(DataCompiles, EveryConstantWithItsMinimum)
+{
+    Tally tally;
+    for (const auto& constant : Database().Constants) {
+        // The driver's value must meet the minimum: an array of size -1 does not compile.
+        // The smallest texel offset is a bound from the other side.
+        const bool atMost = constant->Name.find("Min") != std::string::npos;
+        const std::string value = std::to_string(static_cast<long long>(constant->Value));
+        const std::string body = ReadInto(constant->TypeName, constant->Name) + "    float check[" +
+                                 constant->Name + (atMost ? " <= " : " >= ") + value + " ? 1 : -1];\n";
+        tally.Add(constant->Name, CompileUse(Stage::Vertex, "", body));
+    }
+    EXPECT_GE(tally.total, 70);
+    tally.Check("constants", {});
+}
