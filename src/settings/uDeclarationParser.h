@@ -1,5 +1,5 @@
 // The core of the declaration parser window: turns GLSL function prototypes typed as text (one per
-// line, with the generic types of the GLSL specification) into functions, expands the generic types
+// line, with the generic types the GLSL documents use) into functions, expands the generic types
 // into concrete overloads, and appends the result to the database's functions.
 #pragma once
 
