@@ -1,0 +1,36 @@
+// GL tests: a QGuiApplication and one real GL context for every test.
+#include "GLTestContext.h"
+
+#include <QGuiApplication>
+
+GLTestContext::GLTestContext()
+{
+    m_surface = std::make_unique<QOffscreenSurface>();
+    m_surface->create();
+    m_context = std::make_unique<QOpenGLContext>();
+    if (!m_context->create())
+        throw std::runtime_error("no GL context: the GL tests need an X server with GLX (xvfb-run)");
+}
+
+namespace {
+std::unique_ptr<GLTestContext> g_instance;
+}
+
+GLTestContext& GLTestContext::Instance()
+{
+    if (!g_instance)
+        g_instance.reset(new GLTestContext);
+    return *g_instance;
+}
+
+int main(int argc, char* argv[])
+{
+    QGuiApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    // GL objects of the context go before the application's platform connection does.
+    if (g_instance)
+        g_instance->MakeCurrent();
+    g_instance.reset();
+    return result;
+}
