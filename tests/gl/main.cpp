@@ -25,7 +25,11 @@ GLTestContext& GLTestContext::Instance()
 
 int main(int argc, char* argv[])
 {
-    QGuiApplication application(argc, argv);
+    // The application (and with it the X connection) stays open to the end of the process: closing the
+    // display unloads Mesa's driver, after which the leak checker can no longer name the driver's own
+    // process-lifetime allocations, and they could not be told apart from ours.
+    auto* application = new QGuiApplication(argc, argv);
+    (void)application;
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     // GL objects of the context go before the application's platform connection does.
