@@ -1,0 +1,49 @@
+// The program's one list of texture slots: scene objects refer to textures by slot number. Holds the
+// project's texture folder, copies images into it, and writes and reads the project's texture block.
+#pragma once
+
+#include "render/uglTexture.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TglTextureList {
+public:
+    int Count() const { return static_cast<int>(m_slots.size()); }
+    // The texture of a slot; null for an empty slot or a number outside the list.
+    TglTexture* Texture(int number) const;
+
+    // Appends an empty slot and returns its number.
+    int AddSlot();
+    // Removes a slot (freeing its texture); later slots move down one number.
+    void DeleteSlot(int number);
+    // Empties the list; the folder stays.
+    void Clear();
+
+    // Null for a file that does not exist (silently) or cannot be decoded (reported through OnError).
+    std::unique_ptr<TglTexture> LoadTexture(const std::filesystem::path& file) const;
+    // Loads a file into a valid slot; with a texture folder the file is copied there first.
+    void LoadSlot(int number, const std::filesystem::path& file, bool overwrite);
+    // Copies a file into the texture folder; without overwrite an existing name gets the first free
+    // "(k)" suffix from 2 on. Returns the copy's path.
+    std::filesystem::path CopyIntoFolder(const std::filesystem::path& file, bool overwrite) const;
+
+    // The path without the texture folder, when the folder is set and occurs in it.
+    std::string DisplayName(const std::string& path) const;
+    std::string TextureCaption(int number) const;
+    static std::string EmptySlotLine();
+    static std::string NoTextureLine();
+
+    void WriteTextureBlock(TStream& stream, const std::string& folder);
+    void ReadTextureBlock(TStream& stream, const std::string& folder);
+
+    // The project's texture folder with a trailing separator, or empty.
+    std::string TextureFolder;
+    // Receives the messages of images that could not be loaded (prefixed "[TextureForm] ").
+    std::function<void(const std::string&)> OnError;
+
+private:
+    std::vector<std::unique_ptr<TglTexture>> m_slots;
+};
