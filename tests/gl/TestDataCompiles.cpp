@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include "language/uglslData.h"
+#include "shader/uglShader.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -16,21 +17,16 @@ struct CompileResult {
     std::string log;
 };
 
+// Compiles through the program's own shader object, as the editor does; the log is the driver's.
 CompileResult Compile(GLenum kind, const std::string& source)
 {
-    const GLuint shader = glCreateShader(kind);
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint status = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
-    glGetShaderInfoLog(shader, length, nullptr, log.data());
-    glDeleteShader(shader);
-    log.resize(log.find('\0') == std::string::npos ? log.size() : log.find('\0'));
-    return {status == GL_TRUE, log};
+    CompileResult result;
+    TglShaderObject shader(
+        kind, [&result](const TglShaderObject*, const std::string& line) { result.log += line + "\n"; });
+    shader.Source = source;
+    shader.Compile();
+    result.ok = shader.Compiled();
+    return result;
 }
 
 // The stage a use is compiled in: the first stage the element is visible in, compute for none.
