@@ -410,6 +410,12 @@ void GenerateDefaultFiles(const std::filesystem::path& sourceDirectory,
 {
     TglslData data(outputDirectory, nullptr);
     ReadDataSources(sourceDirectory, data);
+    // Stored in the order the program keeps after loading (struct members sorted) and after building
+    // its completion lists (every list sorted), so the program's own save at exit changes no byte.
+    data.RefreshWordLists(rfAll);
+    std::vector<std::string> display, insert;
+    std::vector<const std::string*> descriptions;
+    data.BuildCompletionLists(display, insert, ssVertex, descriptions);
     if (!data.Strings.SaveLanguage("english.lang"))
         throw EShadeforge("cannot create " + (outputDirectory / "lang").string());
     if (!data.SaveDatabase())

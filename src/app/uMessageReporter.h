@@ -1,0 +1,9 @@
+// Shows the language database's messages as error message boxes.
+#pragma once
+
+#include "language/uglslData.h"
+
+class TMessageBoxReporter : public TglslMessageReporter {
+public:
+    void ShowError(const std::string& message) override;
+};
