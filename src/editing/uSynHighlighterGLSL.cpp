@@ -342,7 +342,7 @@ TtkTokenKind TSynHighlighterGLSL::LookupWord(const char* start, int* length) con
 void TSynHighlighterGLSL::BeginLine(const char* line, int /*lineNumber*/)
 {
     m_line = line ? line : "";
-    m_position = 0;
+    m_cursor = m_line;
     NextToken();
 }
 
@@ -377,9 +377,9 @@ inline const char* SkipToLineBreak(const char* p)
 void TSynHighlighterGLSL::NextToken()
 {
     const ScannerTables& t = Tables();
-    const char* const start = m_line + m_position;
+    const char* const start = m_cursor;
     const char* p = start;
-    m_tokenStart = m_position;
+    m_tokenStart = start;
     const CharClass cls = t.charClass[static_cast<unsigned char>(*p)];
 
     // Inside a block comment only the end of line and line breaks keep their own meaning.
@@ -426,14 +426,14 @@ void TSynHighlighterGLSL::NextToken()
         break;
     }
     m_tokenKind = kind;
-    m_position += static_cast<int>(p - start);
+    m_cursor = p;
 }
 
 [[gnu::noinline]] void TSynHighlighterGLSL::ScanWord(const char* start)
 {
     int length = 0;
     m_tokenKind = LookupWord(start, &length);
-    m_position += length;
+    m_cursor = start + length;
 }
 
 // A directive, a line or block comment, the rest of a block comment, or a lone "/".
@@ -459,7 +459,7 @@ void TSynHighlighterGLSL::NextToken()
         ++p;
     }
     m_tokenKind = kind;
-    m_position += static_cast<int>(p - start);
+    m_cursor = p;
 }
 
 std::string TSynHighlighterGLSL::TokenText() const
@@ -469,7 +469,7 @@ std::string TSynHighlighterGLSL::TokenText() const
 
 std::string_view TSynHighlighterGLSL::TokenView() const
 {
-    return std::string_view(m_line + m_tokenStart, static_cast<std::size_t>(m_position - m_tokenStart));
+    return std::string_view(m_tokenStart, static_cast<std::size_t>(m_cursor - m_tokenStart));
 }
 
 TSynHighlighterAttributes* TSynHighlighterGLSL::AttributeOfKind(TtkTokenKind kind) const

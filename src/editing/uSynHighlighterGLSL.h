@@ -118,8 +118,8 @@ public:
     bool AtLineEnd() const { return m_tokenKind == TtkTokenKind::Null; }
     std::string TokenText() const;
     std::string_view TokenView() const;
-    int TokenStart() const { return m_tokenStart; }
-    int TokenLength() const { return m_position - m_tokenStart; }
+    int TokenStart() const { return static_cast<int>(m_tokenStart - m_line); }
+    int TokenLength() const { return static_cast<int>(m_cursor - m_tokenStart); }
     TtkTokenKind TokenKind() const { return m_tokenKind; }
     TSynHighlighterAttributes* TokenAttribute() const;
     TSynHighlighterAttributes* AttributeOfKind(TtkTokenKind kind) const;
@@ -162,8 +162,8 @@ private:
     std::array<std::vector<WordEntry>, BucketCount> m_buckets;
 
     const char* m_line = "";
-    int m_position = 0;
-    int m_tokenStart = 0;
+    const char* m_cursor = m_line; // the scan position
+    const char* m_tokenStart = m_line;
     TtkTokenKind m_tokenKind = TtkTokenKind::Null;
     std::uint8_t m_lineState = 0;
 };

@@ -70,8 +70,9 @@ TEST_F(DefaultDatabase, EveryElementHasADescriptionAndKnownTypes)
     for (const auto& variable : data->Variables) {
         described(*variable);
         known(variable->TypeName, variable->Name);
-        if (variable->IsArray && !variable->ArraySize.empty())
+        if (variable->IsArray && !variable->ArraySize.empty()) {
             EXPECT_NE(data->Constants.Find(variable->ArraySize), nullptr) << variable->Name;
+        }
     }
     for (const auto& constant : data->Constants)
         described(*constant);
