@@ -1,11 +1,13 @@
 #include "GLTestContext.h"
 
+#include "render/uKeyState.h"
 #include "render/uglContext.h"
 #include "render/uglUtils.h"
 
 #include <gmock/gmock.h>
 
 #include <QOpenGLContext>
+#include <QTest>
 #include <QWindow>
 
 #include <cmath>
@@ -298,4 +300,18 @@ TEST_F(GLUtilsTest, VSyncFollowsTheSwitchWhereTheDriverHasSwapControl)
         EXPECT_EQ(GetSwapInterval(), 0);
     }
     EXPECT_TRUE(DestroyRenderContext(context));
+}
+
+TEST(KeyState, MouseButtonsAreSeenWhileHeld)
+{
+    QWindow window;
+    window.resize(64, 64);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_FALSE(IsKeyDown(TVirtualKey::LeftButton));
+    QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_TRUE(IsKeyDown(TVirtualKey::LeftButton));
+    EXPECT_FALSE(IsKeyDown(TVirtualKey::RightButton));
+    QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_FALSE(IsKeyDown(TVirtualKey::LeftButton));
 }
