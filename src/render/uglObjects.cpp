@@ -226,6 +226,19 @@ void TglDrawObject::DrawStrips() const
                             static_cast<GLsizei>(m_stripCounts.size()));
 }
 
+void TglDrawObject::DrawStripMesh(std::uint32_t flags)
+{
+    TglDrawObject::Draw(flags);
+    VertexBuffer->Bind();
+    IndexBuffer->Bind();
+    EnableMeshArrays(flags);
+    DrawStrips();
+    DisableMeshArrays();
+    IndexBuffer->Unbind();
+    VertexBuffer->Unbind();
+    UnbindTextures(flags);
+}
+
 void TglDrawObject::EnableMeshArrays(std::uint32_t flags)
 {
     constexpr GLsizei stride = 8 * sizeof(float);
@@ -443,15 +456,7 @@ void TglSphere::UpdateVBO()
 
 void TglSphere::Draw(std::uint32_t flags)
 {
-    TglDrawObject::Draw(flags);
-    VertexBuffer->Bind();
-    IndexBuffer->Bind();
-    EnableMeshArrays(flags);
-    DrawStrips();
-    DisableMeshArrays();
-    IndexBuffer->Unbind();
-    VertexBuffer->Unbind();
-    UnbindTextures(flags);
+    DrawStripMesh(flags);
 }
 
 void TglSphere::WriteToStream(TStream& stream)
@@ -584,15 +589,7 @@ void TglCylinder::UpdateVBO()
 
 void TglCylinder::Draw(std::uint32_t flags)
 {
-    TglDrawObject::Draw(flags);
-    VertexBuffer->Bind();
-    IndexBuffer->Bind();
-    EnableMeshArrays(flags);
-    DrawStrips();
-    DisableMeshArrays();
-    IndexBuffer->Unbind();
-    VertexBuffer->Unbind();
-    UnbindTextures(flags);
+    DrawStripMesh(flags);
 }
 
 void TglCylinder::WriteToStream(TStream& stream)

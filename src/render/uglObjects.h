@@ -77,6 +77,8 @@ protected:
     // Count entries, then byte offsets; the offsets as pointers for the multi-draw call.
     void BuildStripTable(std::int32_t strips, std::int32_t indicesPerStrip);
     void DrawStrips() const;
+    // Colour, materials and textures, then the indexed strips of the mesh; for the round shapes.
+    void DrawStripMesh(std::uint32_t flags);
     static void EnableMeshArrays(std::uint32_t flags);
     static void DisableMeshArrays();
 
