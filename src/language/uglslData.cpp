@@ -1,6 +1,5 @@
 #include "language/uglslData.h"
 
-#include <cstdio>
 #include <system_error>
 
 void TglslCompilerDirectives::RefreshLists(const TSynHighlighterGLSL& highlighter)
