@@ -1,6 +1,6 @@
 // The scanner against the bare cost of classifying each byte, and loading, saving and building the
 // completion lists of a database the size of the shipped one.
-#include "editing/uSynHighlighterGLSL.h"
+#include "language/uSynHighlighterGLSL.h"
 #include "language/uglslData.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 #include "language/uUtils.h"
 
-#include "editing/uSynHighlighterGLSL.h"
+#include "language/uSynHighlighterGLSL.h"
 
 #include <algorithm>
 #include <bit>

@@ -2,7 +2,7 @@
 // and the highlighter with its colours, loaded from and saved to one binary file.
 #pragma once
 
-#include "editing/uSynHighlighterGLSL.h"
+#include "language/uSynHighlighterGLSL.h"
 #include "language/uglslLists.h"
 #include "language/uglslStrings.h"
 

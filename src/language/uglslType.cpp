@@ -1,6 +1,6 @@
 #include "language/uglslType.h"
 
-#include "editing/uSynHighlighterGLSL.h"
+#include "language/uSynHighlighterGLSL.h"
 #include "language/uglslStrings.h"
 
 void TglslType::ReadFromStream(TStream& stream)

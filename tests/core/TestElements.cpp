@@ -1,4 +1,4 @@
-#include "editing/uSynHighlighterGLSL.h"
+#include "language/uSynHighlighterGLSL.h"
 #include "language/uNumberFormat.h"
 #include "language/uglslFunction.h"
 #include "language/uglslStrings.h"

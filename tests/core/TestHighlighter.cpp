@@ -1,4 +1,4 @@
-#include "editing/uSynHighlighterGLSL.h"
+#include "language/uSynHighlighterGLSL.h"
 #include "language/uUtils.h"
 
 #include <gtest/gtest.h>

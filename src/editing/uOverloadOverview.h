@@ -1,0 +1,73 @@
+// The overload overview: a small window above the caret with one line per overload of the function
+// being called, the parameter the caret is in marked with a box. The lines are built on a worker
+// thread from a copy of the function; the window shows no earlier than a second after the function
+// was set.
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class TSynEdit;
+class TSynHighlighterGLSL;
+class TglslFunction;
+
+// Where one parameter's text stands within its line, in pixels from the line's left text edge.
+struct TParamHighlight {
+    int Start = 0;
+    int End = 0;
+};
+
+struct TOverviewLine {
+    std::string Text; // with markup when a highlighter is set
+    std::vector<TParamHighlight> Params;
+};
+
+class TUpdateItemListThread;
+
+class TOverloadOverview : public QWidget {
+    Q_OBJECT
+public:
+    explicit TOverloadOverview(TSynEdit* editor, QWidget* parent = nullptr);
+    // Stops a run under way and waits for it (the wait is cut short by the stop request).
+    ~TOverloadOverview() override;
+
+    void SetHighlighter(TSynHighlighterGLSL* highlighter);
+    void SetParamIndex(int index);
+    int ParamIndex() const { return m_paramIndex; }
+    void SetFunction(const TglslFunction* function);
+    const TglslFunction* Function() const { return m_function; }
+    void HideOverview();
+
+    QColor BackgroundColor = QColor(255, 255, 255);
+    QColor HighlightColor = QColor(255, 255, 192);
+
+    bool Running() const;
+    // The lines of the last finished run (empty while a run is under way).
+    const std::vector<TOverviewLine>& Lines() const { return m_lines; }
+    // Places the window above the caret, clamped to the screen under the caret.
+    void PlaceOverview();
+
+signals:
+    // A run finished and the window was shown (tests and the popup's focus handling listen).
+    void Shown();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void StartUpdate();
+    void ThreadDone(bool stopped, std::vector<TOverviewLine> lines);
+
+    TSynEdit* m_editor;
+    TSynHighlighterGLSL* m_highlighter = nullptr;
+    const TglslFunction* m_function = nullptr;
+    int m_paramIndex = 1;
+    std::vector<TOverviewLine> m_lines;
+    std::unique_ptr<TUpdateItemListThread> m_run;
+    bool m_restartPending = false;
+    std::uint32_t m_startTick = 0;
+};

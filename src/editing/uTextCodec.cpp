@@ -1,0 +1,37 @@
+#include "editing/uTextCodec.h"
+
+#include <QStringDecoder>
+
+TDecodedText DecodeBytes(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return {std::move(text), TTextEncoding::Utf8};
+    return {QString::fromLatin1(bytes.data(), bytes.size()), TTextEncoding::Latin1};
+}
+
+QString DecodeBytes(std::string_view bytes)
+{
+    return DecodeBytes(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))).Text;
+}
+
+QByteArray EncodeText(const QString& text, TTextEncoding encoding, TTextEncoding* encodingUsed)
+{
+    TTextEncoding used = encoding;
+    if (encoding == TTextEncoding::Latin1) {
+        for (QChar c : text)
+            if (c.unicode() > 0xFF) {
+                used = TTextEncoding::Utf8;
+                break;
+            }
+    }
+    if (encodingUsed)
+        *encodingUsed = used;
+    return used == TTextEncoding::Latin1 ? text.toLatin1() : text.toUtf8();
+}
+
+std::string ToBytes(const QString& text)
+{
+    return text.toStdString();
+}

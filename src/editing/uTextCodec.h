@@ -1,0 +1,24 @@
+// Shader files and database texts are bytes. The editors show them decoded as UTF-8 when the bytes are
+// valid UTF-8, else as Latin-1, and write them back in the encoding they came in, byte for byte.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+enum class TTextEncoding { Utf8, Latin1 };
+
+struct TDecodedText {
+    QString Text;
+    TTextEncoding Encoding = TTextEncoding::Utf8;
+};
+
+TDecodedText DecodeBytes(QByteArrayView bytes);
+QString DecodeBytes(std::string_view bytes);
+// Bytes of `text` in `encoding`. A character Latin-1 cannot hold turns the whole text to UTF-8
+// (reported through `encodingUsed`), so no typed character is ever lost.
+QByteArray EncodeText(const QString& text, TTextEncoding encoding, TTextEncoding* encodingUsed = nullptr);
+// Database texts are kept as the bytes they were typed as (UTF-8).
+std::string ToBytes(const QString& text);

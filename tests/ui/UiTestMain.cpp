@@ -1,0 +1,41 @@
+// Window tests: a QApplication on the real X server (Xvfb in CI) and the default language database,
+// copied into a temporary folder so the save at exit never touches the build's copy.
+#include "UiTest.h"
+
+#include "language/uglslData.h"
+#include "support/RecordingReporter.h"
+#include "support/TempDir.h"
+
+#include <QApplication>
+
+#include <filesystem>
+
+namespace {
+RecordingReporter g_reporter;
+}
+
+std::vector<std::string>& UiTestMessages()
+{
+    return g_reporter.messages;
+}
+
+int main(int argc, char* argv[])
+{
+    auto* application = new QApplication(argc, argv);
+    (void)application;
+    ::testing::InitGoogleTest(&argc, argv);
+
+    TempDir base;
+    const std::filesystem::path generated = SHADEFORGE_GENERATED_DIR;
+    std::filesystem::create_directories(base / "data");
+    std::filesystem::create_directories(base / "lang");
+    std::filesystem::copy_file(generated / "data" / "glslData.dat", base / "data" / "glslData.dat");
+    std::filesystem::copy_file(generated / "lang" / "english.lang", base / "lang" / "english.lang");
+    SetGlslDataLocation(base.Path(), &g_reporter);
+    GetGlslData().Strings.LoadLanguage("english.lang");
+
+    const int result = RUN_ALL_TESTS();
+    QApplication::closeAllWindows();
+    FreeGlslData();
+    return result;
+}
