@@ -93,6 +93,20 @@ bool IsIdentifier(std::string_view word)
     return true;
 }
 
+enum class NameKind { TypeOrConstant, Variable, Function };
+
+struct Described {
+    TglslString* string;
+    TShaderStages stages;
+};
+
+// The entries of one name: their kind, the stages they cover together, their description strings.
+struct NameUse {
+    NameKind kind;
+    TShaderStages stages;
+    std::vector<Described> described;
+};
+
 // Builds the database and hands out description numbers after the interface texts.
 class Builder {
 public:
@@ -112,10 +126,15 @@ public:
 private:
     std::int32_t AddDescription(const std::string& name, const std::string& text)
     {
+        return AddDescriptionEntry(name, text)->Number;
+    }
+
+    TglslString* AddDescriptionEntry(const std::string& name, const std::string& text)
+    {
         TglslString* entry = m_data.Strings.NewString();
         entry->Name = name;
         m_data.Strings.SetText(entry->Number, ReplaceAll(text, "#13#10", "\r\n"));
-        return entry->Number;
+        return entry;
     }
 
     void ReadStrings()
@@ -178,12 +197,53 @@ private:
             file.Fail(line, "unknown type \"" + type + "\"");
     }
 
+    // Types and constants own their name alone.
     void RequireNewName(const SourceFile& file, const SourceLine& line, const std::string& name)
+    {
+        ClaimName(file, line, name, NameKind::TypeOrConstant, 0);
+    }
+
+    // A variable or function may share its name with entries of its own kind, one per set of stages,
+    // so that a stage can see its own qualifier or overloads; which entry a stage gets must be clear.
+    void ClaimName(const SourceFile& file, const SourceLine& line, const std::string& name, NameKind kind,
+                   TShaderStages stages)
     {
         if (!IsIdentifier(name))
             file.Fail(line, "\"" + name + "\" is not a name");
-        if (!m_names.insert(name).second)
+        const auto [use, added] = m_names.try_emplace(name, NameUse{kind, stages, {}});
+        if (added)
+            return;
+        if (kind == NameKind::TypeOrConstant || use->second.kind != kind || stages == 0 ||
+            use->second.stages == 0)
             file.Fail(line, "\"" + name + "\" is defined twice");
+        if ((use->second.stages & stages) != 0)
+            file.Fail(line, "\"" + name + "\" is defined twice for the stages \"" +
+                                StageLetters(use->second.stages & stages) +
+                                "\"; entries of one name need disjoint stages");
+        use->second.stages |= stages;
+    }
+
+    // The description of a variable or function entry; entries that share a name get the stages in
+    // their string names, so the string table tells them apart.
+    std::int32_t AddEntryDescription(const std::string& prefix, const std::string& name, TShaderStages stages,
+                                     const std::string& text)
+    {
+        TglslString* string = AddDescriptionEntry(prefix + name, text);
+        std::vector<Described>& entries = m_names.at(name).described;
+        entries.push_back({string, stages});
+        if (entries.size() > 1)
+            for (const Described& entry : entries)
+                entry.string->Name = prefix + name + "_" + StageLetters(entry.stages);
+        return string->Number;
+    }
+
+    static std::string StageLetters(TShaderStages stages)
+    {
+        std::string letters;
+        for (const auto& [stage, letter] : {std::pair{ssVertex, 'v'}, {ssFragment, 'f'}, {ssGeometry, 'g'}})
+            if (HasStage(stages, stage))
+                letters += letter;
+        return letters.empty() ? "-" : letters;
     }
 
     static TShaderStages ParseStages(const SourceFile& file, const SourceLine& line, const std::string& text)
@@ -232,6 +292,9 @@ private:
             if ((kind != "type" && kind != "struct") || !second.empty())
                 file.Fail(line, "expected: type NAME | description, or struct NAME | description");
             RequireNewName(file, line, first);
+            // A word listed as both would be offered twice by completion, once without its description.
+            if (m_data.Keywords.IndexOf(first) >= 0)
+                file.Fail(line, "\"" + first + "\" is listed in keywords.txt too; a type is not a keyword");
             TglslType* type = m_data.Types.AddNew();
             type->Name = first;
             type->IsStruct = kind == "struct";
@@ -279,12 +342,13 @@ private:
         const char* layout = "NAME | TYPE | STAGES | QUALIFIER | uniform or - | - or [SIZE] | description";
         for (const SourceLine& line : file.Lines()) {
             std::vector<std::string> fields = file.Fields(line, 7, layout);
-            RequireNewName(file, line, fields[0]);
+            const TShaderStages stages = ParseStages(file, line, fields[2]);
+            ClaimName(file, line, fields[0], NameKind::Variable, stages);
             RequireType(file, line, fields[1]);
             TglslVariable* variable = m_data.Variables.AddNew();
             variable->Name = fields[0];
             variable->TypeName = fields[1];
-            variable->Stages = ParseStages(file, line, fields[2]);
+            variable->Stages = stages;
             if (fields[3] == "in")
                 variable->Qualifier = TglslQualifier::In;
             else if (fields[3] == "out")
@@ -303,7 +367,7 @@ private:
                 variable->IsArray = true;
                 variable->ArraySize = array.substr(1, array.size() - 2);
             }
-            variable->DescriptionNumber = AddDescription("VAR_" + fields[0], fields[6]);
+            variable->DescriptionNumber = AddEntryDescription("VAR_", fields[0], stages, fields[6]);
         }
     }
 
@@ -312,17 +376,33 @@ private:
     {
         SourceFile file(m_directory, "functions.txt");
         TglslFunction* current = nullptr;
+        const SourceLine* currentLine = nullptr;
+        // The overloads of the current entry gather in a list of their own: another entry of the same
+        // name (for other stages) must not receive them.
+        TglslFunctionList overloads;
         std::set<std::string> signatures;
+        auto finishEntry = [&] {
+            if (!current)
+                return;
+            if (overloads.Count() == 0)
+                file.Fail(*currentLine, "function \"" + current->Name + "\" has no prototype");
+            current->Items = std::move(overloads.Item(0)->Items);
+            overloads.Clear();
+        };
         for (const SourceLine& line : file.Lines()) {
             if (line.text[0] == ':') {
                 std::vector<std::string> fields =
                     file.Fields(SourceLine{line.number, Trim(line.text.substr(1)), {}}, 3,
                                 ": NAME | STAGES | description");
-                RequireNewName(file, line, fields[0]);
+                finishEntry();
+                const TShaderStages stages = ParseStages(file, line, fields[1]);
+                ClaimName(file, line, fields[0], NameKind::Function, stages);
                 current = m_data.Functions.AddNew();
+                currentLine = &line;
                 current->Name = fields[0];
-                current->Stages = ParseStages(file, line, fields[1]);
-                current->DescriptionNumber = AddDescription("FUNC_" + fields[0], fields[2]);
+                current->Stages = stages;
+                current->DescriptionNumber = AddEntryDescription("FUNC_", fields[0], stages, fields[2]);
+                signatures.clear();
                 continue;
             }
             if (!current)
@@ -353,15 +433,9 @@ private:
             }
             if (expanded.Count() == 0)
                 file.Fail(line, "every overload of this line is given before");
-            MergeIntoDatabase(parsed, m_data.Functions);
+            MergeIntoDatabase(parsed, overloads);
         }
-        if (current && current->Count() == 0)
-            throw EDataSourceError((m_directory / "functions.txt").string() + ": function \"" +
-                                   current->Name + "\" has no prototype");
-        for (const auto& function : m_data.Functions)
-            if (function->Count() == 0)
-                throw EDataSourceError((m_directory / "functions.txt").string() + ": function \"" +
-                                       function->Name + "\" has no prototype");
+        finishEntry();
     }
 
     static std::string ParseErrorText(int code)
@@ -382,7 +456,8 @@ private:
 
     std::filesystem::path m_directory;
     TglslData& m_data;
-    std::set<std::string> m_names; // types, constants, variables and functions share one name space
+    // Types, constants, variables and functions share one name space.
+    std::map<std::string, NameUse> m_names;
 };
 
 // FNV-1a, 64 bit: enough to tell a user's change from the generated bytes.

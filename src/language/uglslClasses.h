@@ -160,8 +160,8 @@ public:
 
     void Sort()
     {
-        std::sort(m_items.begin(), m_items.end(),
-                  [](const auto& a, const auto& b) { return NameLess(a->Name, b->Name); });
+        std::stable_sort(m_items.begin(), m_items.end(),
+                         [](const auto& a, const auto& b) { return NameLess(a->Name, b->Name); });
     }
 
     void ReadFromStream(TStream& stream)

@@ -108,6 +108,21 @@ TEST(DataSources, ABadLineFailsWithFileAndLine)
         {"strings.txt", "0 | A | a\n166 | B | b\n", "strings.txt:2: the string number"},
         {"strings.txt", "0 | A | a\n0 | B | b\n", "strings.txt:2: string number 0 is given twice"},
         {"keywords.txt", "uniform\nconst x\n", "keywords.txt:2: expected one word"},
+        {"types.txt", "type float | A.\ntype uniform | U.\n",
+         "types.txt:2: \"uniform\" is listed in keywords.txt too"},
+        // Entries of one name must leave no doubt which one a stage sees.
+        {"functions.txt", ": f | vg | F.\nfloat f(float x)\n: f | fg | F.\nfloat f(float x)\n",
+         "functions.txt:3: \"f\" is defined twice for the stages \"g\""},
+        {"functions.txt", ": f | - | F.\nfloat f(float x)\n: f | - | F.\nfloat f(float x)\n",
+         "functions.txt:3: \"f\" is defined twice"},
+        {"functions.txt", ": f | v | F.\nfloat f(float x)\n: f | f | F.\n: g | v | G.\nfloat g(float x)\n",
+         "functions.txt:3: function \"f\" has no prototype"},
+        {"functions.txt", ": gl_in | v | F.\nfloat gl_in(float x)\n",
+         "functions.txt:1: \"gl_in\" is defined twice"},
+        {"variables.txt", "gl_x | float | vg | out | - | - | X.\ngl_x | float | vfg | in | - | - | X.\n",
+         "variables.txt:2: \"gl_x\" is defined twice for the stages \"vg\""},
+        {"constants.txt", "gl_MaxLights | int | 8 | A.\ngl_MaxLights | int | 8 | B.\n",
+         "constants.txt:2: \"gl_MaxLights\" is defined twice"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -124,6 +139,61 @@ TEST(DataSources, ABadLineFailsWithFileAndLine)
             EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected) << e.what();
         }
     }
+}
+
+TEST(DataSources, EntriesOfOneNameWithDisjointStagesEachKeepTheirOwn)
+{
+    TempDir dir;
+    auto sources = ValidSources();
+    sources["variables.txt"] = "gl_TexCoord | vec4 | vg | out | - | [] | Written.\n"
+                               "gl_in | vec4 | g | in | - | [] | Inputs.\n"
+                               "gl_TexCoord | vec4 | f | in | - | [] | Read.\n";
+    // The shared form without bias is in both entries; the bias form only in the fragment one.
+    sources["functions.txt"] = ": tex | vg | Without bias.\nvec4 tex(vec2 P)\nvec4 tex(vec3 P)\n"
+                               ": abs | vfg | Absolute value.\ngenType abs(genType x)\n"
+                               ": tex | f | With bias.\nvec4 tex(vec2 P [, float bias])\nvec4 tex(vec3 P)\n";
+    WriteSources(dir, sources);
+    TglslData data(dir.Path(), nullptr);
+    ReadDataSources(dir.Path(), data);
+
+    std::vector<const TglslVariable*> texCoords;
+    for (const auto& variable : data.Variables)
+        if (variable->Name == "gl_TexCoord")
+            texCoords.push_back(variable.get());
+    ASSERT_EQ(texCoords.size(), 2u);
+    EXPECT_EQ(texCoords[0]->Stages, 5);
+    EXPECT_EQ(texCoords[0]->Qualifier, TglslQualifier::Out);
+    EXPECT_EQ(texCoords[1]->Stages, 2);
+    EXPECT_EQ(texCoords[1]->Qualifier, TglslQualifier::In);
+    EXPECT_EQ(data.GetString(texCoords[1]->DescriptionNumber), "Read.");
+
+    std::vector<const TglslFunction*> tex;
+    for (const auto& function : data.Functions)
+        if (function->Name == "tex")
+            tex.push_back(function.get());
+    ASSERT_EQ(tex.size(), 2u);
+    EXPECT_EQ(tex[0]->Stages, 5);
+    ASSERT_EQ(tex[0]->Count(), 2);
+    EXPECT_EQ(tex[0]->Item(0)->DisplayText(), "00: vec4 - vec2 P");
+    EXPECT_EQ(tex[0]->Item(1)->DisplayText(), "01: vec4 - vec3 P");
+    EXPECT_EQ(tex[1]->Stages, 2);
+    ASSERT_EQ(tex[1]->Count(), 2);
+    EXPECT_EQ(tex[1]->Item(0)->DisplayText(), "00: vec4 - vec2 P [, float bias]");
+    EXPECT_EQ(tex[1]->Item(1)->DisplayText(), "01: vec4 - vec3 P");
+    EXPECT_EQ(data.GetString(tex[0]->DescriptionNumber), "Without bias.");
+    EXPECT_EQ(data.GetString(tex[1]->DescriptionNumber), "With bias.");
+    EXPECT_EQ(data.Functions.Find("abs")->Count(), 4);
+
+    // Both entries survive the generated files and the sorting of the program's own save.
+    GenerateDefaultFiles(dir.Path(), dir / "out");
+    TglslData loaded(dir / "out", nullptr);
+    loaded.LoadDatabase();
+    ASSERT_TRUE(loaded.Strings.LoadLanguage("english.lang"));
+    std::vector<std::string> descriptions;
+    for (const auto& function : loaded.Functions)
+        if (function->Name == "tex")
+            descriptions.push_back(loaded.GetString(function->DescriptionNumber));
+    EXPECT_EQ(descriptions, (std::vector<std::string>{"Without bias.", "With bias."}));
 }
 
 TEST(DataSources, GeneratedFilesReplaceOnlyWhatTheUserLeftAlone)

@@ -40,6 +40,28 @@ Stage FirstStage(TShaderStages stages)
     return Stage::Compute;
 }
 
+// Every stage of the set; compute stands in for an element of no vertex, fragment or geometry stage.
+std::vector<Stage> StagesOf(TShaderStages stages)
+{
+    std::vector<Stage> result;
+    for (TShaderStage s : {ssVertex, ssFragment, ssGeometry})
+        if (HasStage(stages, s))
+            result.push_back(static_cast<Stage>(s));
+    if (result.empty())
+        result.push_back(Stage::Compute);
+    return result;
+}
+
+// "vfg"-style letters, to tell entries of one name apart in the report.
+std::string StageLetters(TShaderStages stages)
+{
+    std::string letters;
+    for (const auto& [stage, letter] : {std::pair{ssVertex, 'v'}, {ssFragment, 'f'}, {ssGeometry, 'g'}})
+        if (HasStage(stages, stage))
+            letters += letter;
+    return letters.empty() ? "-" : letters;
+}
+
 GLenum ShaderKind(Stage stage)
 {
     switch (stage) {
@@ -140,6 +162,14 @@ CompileResult CompileCall(const TglslFunction& function, const TglslOverload& ov
     return CompileUse(stage, globals, body);
 }
 
+// The driver's first error line; the log starts with the shader object's own messages.
+std::string FirstError(const std::string& log)
+{
+    std::size_t start = log.find("error");
+    start = start == std::string::npos ? 0 : log.rfind('\n', start) + 1;
+    return log.substr(start, log.find('\n', start) - start);
+}
+
 struct Tally {
     int total = 0;
     std::map<std::string, std::string> failures; // entry -> the driver's first message line
@@ -148,14 +178,15 @@ struct Tally {
     {
         ++total;
         if (!result.ok)
-            failures[entry] = result.log.substr(0, result.log.find('\n'));
+            failures[entry] = FirstError(result.log);
     }
+
+    int Compiled() const { return total - static_cast<int>(failures.size()); }
 
     // Prints the result and checks it: at least 99% compile, and exactly the known entries fail.
     void Check(const char* what, const std::map<std::string, std::string>& known) const
     {
-        std::cout << what << ": " << total - static_cast<int>(failures.size()) << " of " << total
-                  << " compile\n";
+        std::cout << what << ": " << Compiled() << " of " << total << " compile\n";
         for (const auto& [entry, log] : failures) {
             std::cout << "  " << entry << ": " << log << "\n";
             EXPECT_TRUE(known.count(entry)) << "fails unexpectedly: " << entry << ": " << log;
@@ -187,7 +218,8 @@ const std::map<std::string, std::string> knownFunctionFailures = [] {
         "11: vec4 - sampler2DRectShadow sampler, vec2 P, float refZ, ivec2 offsets",
     };
     for (const char* overload : overloads)
-        known[std::string("textureGatherOffsets ") + overload] = "no matching function: offsets is ivec2[4]";
+        known[std::string("textureGatherOffsets (vfg) ") + overload] =
+            "no matching function: offsets is ivec2[4]";
     return known;
 }();
 
@@ -204,23 +236,31 @@ TglslData& Database()
 
 } // namespace
 
+// Each entry's overloads are compiled in every stage the entry is offered in, so a form that exists in
+// one stage only (a lookup with bias, in the fragment stage) must sit in an entry of that stage alone.
 TEST(DataCompiles, EveryFunctionOverload)
 {
     Tally tally;
+    int uses = 0;
     for (const auto& function : Database().Functions) {
-        const Stage stage = FirstStage(function->Stages);
+        const std::string entry = function->Name + " (" + StageLetters(function->Stages) + ") ";
         for (const auto& overload : function->Items) {
-            CompileResult result = CompileCall(*function, *overload, stage, false);
-            // The full form with the optional parameters (a bias is for fragment shaders only).
             const bool hasOptional = overload->Count() > 0 && overload->Item(overload->Count() - 1)->Optional;
-            if (result.ok && hasOptional) {
-                const Stage full = HasStage(function->Stages, ssFragment) ? Stage::Fragment : stage;
-                result = CompileCall(*function, *overload, full, true);
+            CompileResult result{true, {}};
+            for (const Stage stage : StagesOf(function->Stages)) {
+                ++uses;
+                result = CompileCall(*function, *overload, stage, false);
+                if (result.ok && hasOptional)
+                    result = CompileCall(*function, *overload, stage, true);
+                if (!result.ok)
+                    break;
             }
-            tally.Add(function->Name + " " + overload->DisplayText(), result);
+            tally.Add(entry + overload->DisplayText(), result);
         }
     }
-    EXPECT_GE(tally.total, 1500);
+    std::cout << "function overloads: " << uses << " uses, one per overload and stage of its entry\n";
+    EXPECT_GE(tally.total, 1572);
+    EXPECT_GE(tally.Compiled(), 1560);
     tally.Check("function overloads", knownFunctionFailures);
 }
 
@@ -253,32 +293,40 @@ CompileResult CompileFirstOf(Stage stage, const std::vector<std::string>& bodies
 
 } // namespace
 
+// Each variable entry is used in every stage it is offered in, the way its qualifier allows there: an
+// input or uniform is read, an output written. An entry whose qualifier is wrong for one of its stages
+// (an output that stage can only read) fails.
 TEST(DataCompiles, EveryVariableAndStructMember)
 {
     Tally tally;
     for (const auto& variable : Database().Variables) {
-        const Stage stage = FirstStage(variable->Stages);
         const std::string access = variable->Name + (variable->IsArray ? "[0]" : "");
         const TglslType* type = Database().Types.Find(variable->TypeName);
-        if (type && type->IsStruct) {
-            // Each member through the variable; members that are arrays themselves are indexed.
-            for (const auto& member : type->Items) {
-                const std::string expression = access + "." + member->Name;
-                tally.Add(variable->Name + "." + member->Name,
-                          CompileFirstOf(stage, {ReadInto(member->TypeName, expression),
-                                                 ReadInto(member->TypeName, expression + "[0]")}));
+        for (const Stage stage : StagesOf(variable->Stages)) {
+            const std::string entry =
+                variable->Name + " (" +
+                StageLetters(static_cast<TShaderStages>(1u << static_cast<int>(stage))) + ")";
+            if (type && type->IsStruct) {
+                // Each member through the variable; members that are arrays themselves are indexed.
+                for (const auto& member : type->Items) {
+                    const std::string expression = access + "." + member->Name;
+                    tally.Add(entry + "." + member->Name,
+                              CompileFirstOf(stage, {ReadInto(member->TypeName, expression),
+                                                     ReadInto(member->TypeName, expression + "[0]")}));
+                }
+                continue;
             }
-            continue;
+            const std::string write = WriteTo(variable->TypeName, access);
+            const std::string read = ReadInto(variable->TypeName, access);
+            if (variable->Uniform || variable->Qualifier == TglslQualifier::In)
+                tally.Add(entry, CompileUse(stage, "", read));
+            else if (variable->Qualifier == TglslQualifier::Out)
+                tally.Add(entry, CompileUse(stage, "", write));
+            else
+                tally.Add(entry, CompileUse(stage, "", read + "    " + access + " = value;\n"));
         }
-        // An output is written where its first stage writes it; where that stage reads it (gl_Layer
-        // in the fragment stage), it is read.
-        const std::string write = WriteTo(variable->TypeName, access);
-        const std::string read = ReadInto(variable->TypeName, access);
-        const bool output = variable->Qualifier != TglslQualifier::In && !variable->Uniform;
-        tally.Add(variable->Name,
-                  CompileFirstOf(stage, output ? std::vector{write, read} : std::vector{read}));
     }
-    EXPECT_GE(tally.total, 80);
+    EXPECT_GE(tally.total, 100);
     tally.Check("variables and members", {});
 }
 
