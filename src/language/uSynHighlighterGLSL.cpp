@@ -20,12 +20,14 @@ enum CharClass : std::uint8_t {
     ccDirective,
     ccSlash,
     ccSymbol,
+    ccDot, // a symbol, unless a digit follows: then it starts a number
 };
 
 struct ScannerTables {
     std::array<CharClass, 256> charClass{};
     std::array<std::uint8_t, 256> charValue{};
     std::array<bool, 256> isIdentChar{};
+    std::array<bool, 256> isHexDigit{};
 
     ScannerTables()
     {
@@ -46,6 +48,7 @@ struct ScannerTables {
         charClass['/'] = ccSlash;
         for (unsigned char c : std::string_view("!%&()*+-.:;<=>?[]^{|}~"))
             charClass[c] = ccSymbol;
+        charClass['.'] = ccDot;
 
         for (int c = 'a'; c <= 'z'; ++c)
             charValue[c] = static_cast<std::uint8_t>(c - 'a' + 1);
@@ -56,6 +59,8 @@ struct ScannerTables {
         charValue['_'] = 64;
         for (int c = 0; c < 256; ++c)
             isIdentChar[c] = charValue[c] != 0;
+        for (unsigned char c : std::string_view("0123456789abcdefABCDEF"))
+            isHexDigit[c] = true;
     }
 };
 
@@ -407,10 +412,12 @@ void TSynHighlighterGLSL::NextToken()
         ++p;
         break;
     case ccDigit:
-        kind = TtkTokenKind::Number;
-        do
-            ++p;
-        while (t.charClass[static_cast<unsigned char>(*p)] == ccDigit || *p == '.');
+        return ScanNumber(start);
+    case ccDot:
+        if (t.charClass[static_cast<unsigned char>(p[1])] == ccDigit)
+            return ScanNumber(start);
+        kind = TtkTokenKind::Symbol;
+        ++p;
         break;
     case ccLineFeed:
         kind = TtkTokenKind::Space;
@@ -434,6 +441,55 @@ void TSynHighlighterGLSL::NextToken()
     int length = 0;
     m_tokenKind = LookupWord(start, &length);
     m_cursor = start + length;
+}
+
+// One literal of the GLSL grammar: decimal, octal or hexadecimal integers with an optional u/U, and
+// floating literals with a fraction and/or an exponent and an optional f/F/lf/LF. The token ends where
+// the grammar stops: "1e" is the number "1" then the word "e", "0x" is "0" then "x", "1.2.3" is "1.2"
+// then ".3", "1f" is "1" then "f". A run of digits is taken whole, so "09" is one (invalid octal) number
+// for the compiler to report, and "09.5" stays the valid float it is.
+[[gnu::noinline]] void TSynHighlighterGLSL::ScanNumber(const char* start)
+{
+    const ScannerTables& t = Tables();
+    auto isDigit = [&t](char c) { return t.charClass[static_cast<unsigned char>(c)] == ccDigit; };
+    const char* p = start;
+    bool isFloat = false;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && t.isHexDigit[static_cast<unsigned char>(p[2])]) {
+        p += 3;
+        while (t.isHexDigit[static_cast<unsigned char>(*p)])
+            ++p;
+    } else {
+        while (isDigit(*p))
+            ++p;
+        // Reached with at least one digit before the dot, or from a dot that a digit follows.
+        if (*p == '.') {
+            isFloat = true;
+            do
+                ++p;
+            while (isDigit(*p));
+        }
+        if (*p == 'e' || *p == 'E') {
+            const char* exponent = p + 1;
+            if (*exponent == '+' || *exponent == '-')
+                ++exponent;
+            if (isDigit(*exponent)) {
+                isFloat = true;
+                p = exponent + 1;
+                while (isDigit(*p))
+                    ++p;
+            }
+        }
+    }
+    if (isFloat) {
+        if (*p == 'f' || *p == 'F')
+            ++p;
+        else if ((p[0] == 'l' && p[1] == 'f') || (p[0] == 'L' && p[1] == 'F'))
+            p += 2;
+    } else if (*p == 'u' || *p == 'U') {
+        ++p;
+    }
+    m_tokenKind = TtkTokenKind::Number;
+    m_cursor = p;
 }
 
 // A directive, a line or block comment, the rest of a block comment, or a lone "/".

@@ -152,6 +152,7 @@ private:
     void NotifyChange();
     TtkTokenKind LookupWord(const char* start, int* length) const;
     void ScanWord(const char* start);
+    void ScanNumber(const char* start);
     void ScanComment(const char* start);
 
     std::array<std::unique_ptr<TSynHighlighterAttributes>, AttributeTotal> m_attributes;

@@ -1,0 +1,49 @@
+// Checks the language database and language file placed beside a built executable: both load, and the
+// database holds the whole default catalogue. Usage: deployed_data_check <executable folder>
+#include "language/uglslData.h"
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+namespace {
+
+class PrintingReporter : public TglslMessageReporter {
+public:
+    void ShowError(const std::string& message) override
+    {
+        std::cerr << "database message: " << message << "\n";
+        ++errors;
+    }
+    int errors = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::cerr << "usage: deployed_data_check <executable folder>\n";
+        return 2;
+    }
+    const std::filesystem::path folder = argv[1];
+    int failures = 0;
+    auto check = [&](bool ok, const std::string& what) {
+        std::cout << (ok ? "ok:     " : "FAILED: ") << what << "\n";
+        failures += ok ? 0 : 1;
+    };
+
+    PrintingReporter reporter;
+    TglslData data(folder, &reporter);
+    check(std::filesystem::is_regular_file(data.FilePath()), data.FilePath().string() + " exists");
+    data.LoadDatabase();
+    check(reporter.errors == 0, "the database loads without a message");
+    check(data.Functions.Count() > 190,
+          "more than 190 functions (" + std::to_string(data.Functions.Count()) + ")");
+    check(data.Functions.Find("texture2D") != nullptr, "texture2D is a function");
+    check(data.Types.Find("vec4") != nullptr, "vec4 is a type");
+    check(data.Variables.Find("gl_FragColor") != nullptr, "gl_FragColor is a variable");
+    check(data.Strings.LoadLanguage("english.lang") && data.GetString(0) == "English",
+          "lang/english.lang loads and names its language");
+    return failures == 0 ? 0 : 1;
+}
