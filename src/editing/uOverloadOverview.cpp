@@ -301,8 +301,8 @@ void TOverloadOverview::ThreadDone(bool stopped, std::vector<TOverviewLine> line
 
 int TOverloadOverview::LineHeight() const
 {
-    // The caret rectangle is one text line high; the editor component offers nothing more direct
-    // through its base class.
+    // Through the plain-text editor base only: the caret rectangle is one text line high, and its
+    // top-left corner is the caret's character cell.
     if (m_editor)
         return m_editor->cursorRect().height();
     return QFontMetrics(font()).height();
