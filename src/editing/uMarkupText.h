@@ -26,7 +26,10 @@ struct TMarkupRun {
 std::vector<TMarkupRun> ParseMarkup(std::string_view markup);
 // The text without its commands.
 QString MarkupPlainText(std::string_view markup);
+// Text without markup as one run in the default style (a backslash in it is just a backslash).
+std::vector<TMarkupRun> PlainRuns(std::string_view text);
 
+// `base` with the run's styles; they replace the styles of `base`.
 QFont RunFont(const QFont& base, const TMarkupRun& run);
 qreal MarkupTextWidth(const std::vector<TMarkupRun>& runs, const QFont& base);
 // Draws the runs on one line from `left`, with the text's top at `top`; returns the x after the text.

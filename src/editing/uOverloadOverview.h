@@ -5,8 +5,10 @@
 #pragma once
 
 #include <QColor>
+#include <QStringList>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +48,8 @@ public:
     QColor HighlightColor = QColor(255, 255, 192);
 
     bool Running() const;
+    // The run under way has handed its result over; the window has not taken it yet (tests).
+    bool WorkerFinished() const;
     // The lines of the last finished run (empty while a run is under way).
     const std::vector<TOverviewLine>& Lines() const { return m_lines; }
     // Places the window above the caret, clamped to the screen under the caret.
@@ -59,8 +63,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    friend class TUpdateItemListThread;
     void StartUpdate();
+    // The worker's result arrives here on the window's thread.
+    void RunFinished(std::uint64_t generation, bool stopped, std::vector<TOverviewLine> lines);
     void ThreadDone(bool stopped, std::vector<TOverviewLine> lines);
+    int LineHeight() const;
+    QPoint CaretScreenPos() const;
+    // The frame drawn around the lines, in pixels.
+    static constexpr int FrameWidth = 1;
 
     TSynEdit* m_editor;
     TSynHighlighterGLSL* m_highlighter = nullptr;
@@ -70,4 +81,17 @@ private:
     std::unique_ptr<TUpdateItemListThread> m_run;
     bool m_restartPending = false;
     std::uint32_t m_startTick = 0;
+    // Counts runs, so a result that arrives for a run this window has given up on is dropped.
+    std::uint64_t m_generation = 0;
 };
+
+// Where the call around the caret begins: the called name and the parameter the caret is in.
+struct TCallAtCaret {
+    std::string Name;   // empty when no name stands before the call's "("
+    int ParamIndex = 0; // counted from 0
+    bool Found = false; // the call's "(" was found
+};
+
+// Scans leftwards from the caret, over earlier lines too, for the "(" of the call the caret is in.
+// Lines and columns count from 0; `caretColumn` is the character index the caret stands before.
+TCallAtCaret FindCallAtCaret(const QStringList& lines, int caretLine, int caretColumn);
