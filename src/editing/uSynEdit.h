@@ -79,6 +79,10 @@ private:
     void UpdateGutterWidth();
     void UpdateGutter(const QRect& rect, int dy);
     bool HandleEditingKey(QKeyEvent* event);
+    void EndKey(bool select);
+    void TabKey();
+    void ShiftLines(bool indent);
+    void NewLineWithIndent();
     void ShowScrollHint();
 
     Gutter* m_gutter;
