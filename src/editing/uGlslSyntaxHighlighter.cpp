@@ -4,6 +4,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 
 namespace {
@@ -24,11 +26,25 @@ TGlslSyntaxHighlighter::TGlslSyntaxHighlighter(TSynHighlighterGLSL& highlighter,
     BuildFormats();
     m_listenerId = m_highlighter.AddChangeListener([this] { AttributesChanged(); });
     setDocument(document);
+    // Qt's own handler colours every changed line before it returns, 50,000 of them when a large file
+    // opens; this adapter takes the change notices itself and colours large changes step by step.
+    if (document) {
+        const bool replaced = disconnect(document, SIGNAL(contentsChange(int, int, int)), this,
+                                         SLOT(_q_reformatBlocks(int, int, int)));
+        Q_ASSERT(replaced);
+        Q_UNUSED(replaced);
+        connect(document, &QTextDocument::contentsChange, this, &TGlslSyntaxHighlighter::ContentsChanged);
+    }
+    m_stepTimer.setInterval(0);
+    connect(&m_stepTimer, &QTimer::timeout, this, &TGlslSyntaxHighlighter::HighlightStep);
 }
 
 TGlslSyntaxHighlighter::~TGlslSyntaxHighlighter()
 {
     m_highlighter.RemoveChangeListener(m_listenerId);
+    // The base destructor clears the formats, and the document reports that as a change.
+    if (document())
+        disconnect(document(), &QTextDocument::contentsChange, this, nullptr);
 }
 
 QTextCharFormat TGlslSyntaxHighlighter::FormatOf(const TSynHighlighterAttributes& attribute)
@@ -67,11 +83,35 @@ void TGlslSyntaxHighlighter::AttributesChanged()
     QTimer::singleShot(0, this, [this] {
         m_refreshPending = false;
         BuildFormats();
-        rehighlight();
+        // The comment states do not depend on the colours; only the formats are redone.
+        if (document())
+            HighlightLater(document()->firstBlock());
     });
 }
 
-void TGlslSyntaxHighlighter::highlightBlock(const QString& text)
+void TGlslSyntaxHighlighter::ContentsChanged(int from, int charsRemoved, int charsAdded)
+{
+    QTextDocument* doc = document();
+    const QTextBlock first = doc->findBlock(from);
+    if (!first.isValid())
+        return;
+    QTextBlock last = doc->findBlock(from + charsAdded + (charsRemoved > 0 ? 1 : 0));
+    if (!last.isValid())
+        last = doc->lastBlock();
+    if (last.blockNumber() - first.blockNumber() < EagerBlocks) {
+        // Each call goes on into the following lines while their comment state changes.
+        for (QTextBlock block = first; block.isValid(); block = block.next()) {
+            rehighlightBlock(block);
+            if (block == last)
+                break;
+        }
+        return;
+    }
+    ComputeStates(first);
+    HighlightLater(first);
+}
+
+void TGlslSyntaxHighlighter::BeginBlock(const QString& text, int previousState, int blockNumber)
 {
     const qsizetype length = text.size();
     m_line.resize(static_cast<std::size_t>(length) + 1);
@@ -83,10 +123,55 @@ void TGlslSyntaxHighlighter::highlightBlock(const QString& text)
         m_line[static_cast<std::size_t>(i)] = (c == 0 || c > 0xFF) ? OtherByte : static_cast<char>(c);
     }
     m_line[static_cast<std::size_t>(length)] = 0;
+    m_highlighter.SetLineState(previousState < 0 ? 0 : static_cast<std::uint8_t>(previousState));
+    m_highlighter.BeginLine(m_line.data(), blockNumber);
+}
 
-    const int previous = previousBlockState();
-    m_highlighter.SetLineState(previous < 0 ? 0 : static_cast<std::uint8_t>(previous));
-    m_highlighter.BeginLine(m_line.data(), currentBlock().blockNumber());
+void TGlslSyntaxHighlighter::ComputeStates(QTextBlock block)
+{
+    const QTextBlock previous = block.previous();
+    int state = previous.isValid() ? previous.userState() : 0;
+    for (; block.isValid(); block = block.next()) {
+        BeginBlock(block.text(), state, block.blockNumber());
+        while (!m_highlighter.AtLineEnd())
+            m_highlighter.NextToken();
+        state = m_highlighter.LineState();
+        block.setUserState(state);
+    }
+}
+
+void TGlslSyntaxHighlighter::HighlightLater(const QTextBlock& from)
+{
+    if (m_pending.isNull() || from.position() < m_pending.position())
+        m_pending = QTextCursor(from);
+    // The first step runs now, so the lines at the top are coloured before the editor first paints.
+    HighlightStep();
+}
+
+void TGlslSyntaxHighlighter::HighlightStep()
+{
+    if (m_pending.isNull()) {
+        m_stepTimer.stop();
+        return;
+    }
+    QTextBlock block = m_pending.block();
+    for (int n = 0; n < EagerBlocks && block.isValid(); ++n) {
+        rehighlightBlock(block);
+        block = block.next();
+    }
+    if (block.isValid()) {
+        m_pending.setPosition(block.position());
+        m_stepTimer.start();
+    } else {
+        m_pending = QTextCursor();
+        m_stepTimer.stop();
+    }
+}
+
+void TGlslSyntaxHighlighter::highlightBlock(const QString& text)
+{
+    const int length = static_cast<int>(text.size());
+    BeginBlock(text, previousBlockState(), currentBlock().blockNumber());
 
     // Neighbouring tokens of one format (an identifier, a blank, an identifier) go out as one range.
     int runStart = 0;
@@ -107,6 +192,6 @@ void TGlslSyntaxHighlighter::highlightBlock(const QString& text)
             runKind = kindIndex;
         }
     }
-    flush(static_cast<int>(length));
+    flush(length);
     setCurrentBlockState(m_highlighter.LineState());
 }

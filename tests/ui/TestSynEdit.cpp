@@ -431,6 +431,36 @@ TEST(GlslSyntaxHighlighter, ColoursTokensAndCarriesTheCommentState)
     ExpectKinds(document, 1, "IISSINNN");
 }
 
+TEST(GlslSyntaxHighlighter, ALargeChangeIsColouredStepByStepWithTheRightStates)
+{
+    QTextDocument document;
+    document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
+    TGlslSyntaxHighlighter adapter(GetGlslData().Highlighter(), &document);
+    QString text = "vec4 a; /*\n";
+    const int lines = 3 * TGlslSyntaxHighlighter::EagerBlocks;
+    for (int i = 1; i < lines - 1; ++i)
+        text += "vec4 inside;\n";
+    text += "*/ vec4";
+    document.setPlainText(text);
+
+    // The top is coloured and every line knows its comment state before the event loop runs.
+    EXPECT_TRUE(adapter.HighlightPending());
+    ExpectKinds(document, 0, "TTTTIISICC");
+    ExpectKinds(document, 1, "CCCCCCCCCCCC");
+    EXPECT_EQ(document.lastBlock().previous().userState(), 1);
+    EXPECT_EQ(document.lastBlock().userState(), 0);
+    EXPECT_TRUE(document.lastBlock().layout()->formats().isEmpty());
+
+    // A line typed into the part still waiting is coloured at once, from the state above it.
+    QTextCursor cursor(document.findBlockByNumber(lines - 2));
+    cursor.insertText("x");
+    ExpectKinds(document, lines - 2, "CCCCCCCCCCCCC");
+
+    QTRY_VERIFY(!adapter.HighlightPending());
+    ExpectKinds(document, lines - 1, "CCITTTT");
+    ExpectKinds(document, lines / 2, "CCCCCCCCCCCC");
+}
+
 // Counts the blocks it highlights.
 class CountingHighlighter : public TGlslSyntaxHighlighter {
 public:
