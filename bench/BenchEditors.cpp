@@ -1,6 +1,5 @@
 // Editor figures on a 50,000-line shader: opening it into a highlighted editor and painting once (against
-// the same editor without highlighting; also how long until every line is coloured), and one key press
-// typed into it with the repaint that follows.
+// the same editor without highlighting), and one key press typed into it with the repaint that follows.
 #include "editing/uGlslSyntaxHighlighter.h"
 #include "editing/uSynEdit.h"
 #include "language/uglslData.h"
@@ -82,7 +81,7 @@ double Median(std::vector<double> values)
 void OpenLargeShader(benchmark::State& state, bool highlighted)
 {
     (void)LargeShader();
-    std::vector<double> milliseconds, untilColoured;
+    std::vector<double> milliseconds;
     for (auto _ : state) {
         const auto start = Clock::now();
         TOpenEditor open = Open(highlighted);
@@ -90,18 +89,9 @@ void OpenLargeShader(benchmark::State& state, bool highlighted)
         state.SetIterationTime(elapsed.count());
         milliseconds.push_back(elapsed.count() * 1000);
         benchmark::DoNotOptimize(open.editor.get());
-        if (open.adapter) {
-            // The lines below the first screen are coloured from the event loop; how long until all are.
-            while (open.adapter->HighlightPending())
-                QCoreApplication::processEvents();
-            const std::chrono::duration<double> all = Clock::now() - start;
-            untilColoured.push_back(all.count() * 1000);
-        }
         // Closing is not part of opening: the editor goes outside the measured time.
     }
     state.counters["median_ms"] = Median(milliseconds);
-    if (!untilColoured.empty())
-        state.counters["all_coloured_ms"] = Median(untilColoured);
 }
 
 void BM_OpenLargeShaderNoHighlight(benchmark::State& state)

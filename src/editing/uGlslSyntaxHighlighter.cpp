@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
@@ -15,19 +16,27 @@ QColor ToQColor(TColor color)
     return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
 }
 
+// The adapter of each document, so the editor can have the lines it is about to paint coloured.
+QHash<const QTextDocument*, TGlslSyntaxHighlighter*>& Registry()
+{
+    static QHash<const QTextDocument*, TGlslSyntaxHighlighter*> registry;
+    return registry;
+}
+
 // A character the 8-bit scanner does not know; 0x80 is of the class "other" and takes one offset.
 constexpr char OtherByte = static_cast<char>(0x80);
 
 } // namespace
 
 TGlslSyntaxHighlighter::TGlslSyntaxHighlighter(TSynHighlighterGLSL& highlighter, QTextDocument* document)
-    : QSyntaxHighlighter(static_cast<QObject*>(nullptr)), m_highlighter(highlighter)
+    : QSyntaxHighlighter(static_cast<QObject*>(nullptr)), m_highlighter(highlighter), m_document(document)
 {
     BuildFormats();
     m_listenerId = m_highlighter.AddChangeListener([this] { AttributesChanged(); });
     setDocument(document);
     // Qt's own handler colours every changed line before it returns, 50,000 of them when a large file
-    // opens; this adapter takes the change notices itself and colours large changes step by step.
+    // opens; this adapter takes the change notices itself and colours the lines of a large change only
+    // when an editor is about to show them.
     if (document) {
         const bool replaced = disconnect(document, SIGNAL(contentsChange(int, int, int)), this,
                                          SLOT(_q_reformatBlocks(int, int, int)));
@@ -35,13 +44,22 @@ TGlslSyntaxHighlighter::TGlslSyntaxHighlighter(TSynHighlighterGLSL& highlighter,
         Q_UNUSED(replaced);
         connect(document, &QTextDocument::contentsChange, this, &TGlslSyntaxHighlighter::ContentsChanged);
     }
-    m_stepTimer.setInterval(0);
-    connect(&m_stepTimer, &QTimer::timeout, this, &TGlslSyntaxHighlighter::HighlightStep);
+    if (document) {
+        Registry().insert(document, this);
+        connect(document, &QObject::destroyed, this, [this] { Unregister(); });
+    }
+}
+
+void TGlslSyntaxHighlighter::Unregister()
+{
+    if (Registry().value(m_document) == this)
+        Registry().remove(m_document);
 }
 
 TGlslSyntaxHighlighter::~TGlslSyntaxHighlighter()
 {
     m_highlighter.RemoveChangeListener(m_listenerId);
+    Unregister();
     // The base destructor clears the formats, and the document reports that as a change.
     if (document())
         disconnect(document(), &QTextDocument::contentsChange, this, nullptr);
@@ -83,9 +101,12 @@ void TGlslSyntaxHighlighter::AttributesChanged()
     QTimer::singleShot(0, this, [this] {
         m_refreshPending = false;
         BuildFormats();
-        // The comment states do not depend on the colours; only the formats are redone.
-        if (document())
-            HighlightLater(document()->firstBlock());
+        // The comment states do not depend on the colours; only the formats are redone, line by line
+        // as the editors show them. Marking the text dirty makes them repaint.
+        if (QTextDocument* doc = document(); doc && !doc->isEmpty()) {
+            m_pending = QTextCursor(doc);
+            doc->markContentsDirty(0, doc->characterCount());
+        }
     });
 }
 
@@ -108,7 +129,8 @@ void TGlslSyntaxHighlighter::ContentsChanged(int from, int charsRemoved, int cha
         return;
     }
     ComputeStates(first);
-    HighlightLater(first);
+    if (m_pending.isNull() || first.position() < m_pending.position())
+        m_pending = QTextCursor(first);
 }
 
 void TGlslSyntaxHighlighter::BeginBlock(const QString& text, int previousState, int blockNumber)
@@ -140,31 +162,30 @@ void TGlslSyntaxHighlighter::ComputeStates(QTextBlock block)
     }
 }
 
-void TGlslSyntaxHighlighter::HighlightLater(const QTextBlock& from)
+void TGlslSyntaxHighlighter::ColourLines(const QTextDocument* document, int firstBlock, int lastBlock)
 {
-    if (m_pending.isNull() || from.position() < m_pending.position())
-        m_pending = QTextCursor(from);
-    // The first step runs now, so the lines at the top are coloured before the editor first paints.
-    HighlightStep();
+    if (TGlslSyntaxHighlighter* adapter = Registry().value(document))
+        adapter->ColourBlocks(firstBlock, lastBlock);
 }
 
-void TGlslSyntaxHighlighter::HighlightStep()
+void TGlslSyntaxHighlighter::ColourBlocks(int firstBlock, int lastBlock)
 {
-    if (m_pending.isNull()) {
-        m_stepTimer.stop();
+    if (m_pending.isNull())
         return;
-    }
-    QTextBlock block = m_pending.block();
-    for (int n = 0; n < EagerBlocks && block.isValid(); ++n) {
+    const int pending = m_pending.blockNumber();
+    if (lastBlock < pending)
+        return;
+    QTextDocument* doc = document();
+    QTextBlock block = doc->findBlockByNumber(std::max(firstBlock, pending));
+    for (; block.isValid() && block.blockNumber() <= lastBlock; block = block.next())
         rehighlightBlock(block);
-        block = block.next();
-    }
-    if (block.isValid()) {
-        m_pending.setPosition(block.position());
-        m_stepTimer.start();
-    } else {
-        m_pending = QTextCursor();
-        m_stepTimer.stop();
+    // Lines coloured right after the pending mark move it on; lines further down are coloured again
+    // whenever they are shown until the mark reaches them, which costs little as their formats stay.
+    if (firstBlock <= pending) {
+        if (block.isValid())
+            m_pending.setPosition(block.position());
+        else
+            m_pending = QTextCursor();
     }
 }
 

@@ -1,5 +1,7 @@
 #include "editing/uSynEdit.h"
 
+#include "editing/uGlslSyntaxHighlighter.h"
+
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
@@ -433,9 +435,12 @@ int TSynEdit::GutterWidth() const
 
 void TSynEdit::UpdateGutterWidth()
 {
-    setViewportMargins(GutterWidth(), 0, 0, 0);
+    // Setting the margins lays the scroll area out again, so only when the width really changes.
+    const int width = GutterWidth();
+    if (viewportMargins().left() != width)
+        setViewportMargins(width, 0, 0, 0);
     const QRect area = contentsRect();
-    m_gutter->setGeometry(QRect(area.left(), area.top(), GutterWidth(), area.height()));
+    m_gutter->setGeometry(QRect(area.left(), area.top(), width, area.height()));
 }
 
 void TSynEdit::UpdateGutter(const QRect& rect, int dy)
@@ -444,8 +449,17 @@ void TSynEdit::UpdateGutter(const QRect& rect, int dy)
         m_gutter->scroll(0, dy);
     else
         m_gutter->update(0, rect.y(), m_gutter->width(), rect.height());
-    if (rect.contains(viewport()->rect()))
-        UpdateGutterWidth();
+}
+
+void TSynEdit::paintEvent(QPaintEvent* event)
+{
+    // A large text is coloured as it comes into view.
+    const QTextBlock first = firstVisibleBlock();
+    if (first.isValid()) {
+        const int last = cursorForPosition(QPoint(0, viewport()->height())).blockNumber();
+        TGlslSyntaxHighlighter::ColourLines(document(), first.blockNumber(), last);
+    }
+    QPlainTextEdit::paintEvent(event);
 }
 
 void TSynEdit::resizeEvent(QResizeEvent* event)

@@ -431,33 +431,50 @@ TEST(GlslSyntaxHighlighter, ColoursTokensAndCarriesTheCommentState)
     ExpectKinds(document, 1, "IISSINNN");
 }
 
-TEST(GlslSyntaxHighlighter, ALargeChangeIsColouredStepByStepWithTheRightStates)
+TEST(GlslSyntaxHighlighter, ALargeTextIsColouredAsItComesIntoView)
 {
-    QTextDocument document;
-    document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
-    TGlslSyntaxHighlighter adapter(GetGlslData().Highlighter(), &document);
+    TSynEdit editor;
+    TGlslSyntaxHighlighter adapter(GetGlslData().Highlighter(), editor.document());
+    editor.resize(400, 300);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
     QString text = "vec4 a; /*\n";
     const int lines = 3 * TGlslSyntaxHighlighter::EagerBlocks;
     for (int i = 1; i < lines - 1; ++i)
         text += "vec4 inside;\n";
     text += "*/ vec4";
-    document.setPlainText(text);
+    editor.setPlainText(text);
+    const QTextDocument& document = *editor.document();
 
-    // The top is coloured and every line knows its comment state before the event loop runs.
+    // Every line knows its comment state at once; the colours come with the first paint.
     EXPECT_TRUE(adapter.HighlightPending());
-    ExpectKinds(document, 0, "TTTTIISICC");
-    ExpectKinds(document, 1, "CCCCCCCCCCCC");
     EXPECT_EQ(document.lastBlock().previous().userState(), 1);
     EXPECT_EQ(document.lastBlock().userState(), 0);
+    editor.repaint();
+    ExpectKinds(document, 0, "TTTTIISICC");
+    ExpectKinds(document, 1, "CCCCCCCCCCCC");
     EXPECT_TRUE(document.lastBlock().layout()->formats().isEmpty());
 
-    // A line typed into the part still waiting is coloured at once, from the state above it.
+    // A line typed into the part not shown yet is coloured at once, from the state above it.
     QTextCursor cursor(document.findBlockByNumber(lines - 2));
     cursor.insertText("x");
     ExpectKinds(document, lines - 2, "CCCCCCCCCCCCC");
 
-    QTRY_VERIFY(!adapter.HighlightPending());
+    editor.SetCaret(lines, 1);
+    editor.repaint();
     ExpectKinds(document, lines - 1, "CCITTTT");
+    ExpectKinds(document, lines - 3, "CCCCCCCCCCCC");
+    EXPECT_TRUE(document.findBlockByNumber(lines / 2).layout()->formats().isEmpty());
+
+    // Reading on from the top moves the pending mark with it.
+    editor.SetCaret(1, 1);
+    while (adapter.HighlightPending() &&
+           editor.verticalScrollBar()->value() < editor.verticalScrollBar()->maximum()) {
+        editor.verticalScrollBar()->setValue(editor.verticalScrollBar()->value() +
+                                             editor.verticalScrollBar()->pageStep());
+        editor.repaint();
+    }
+    EXPECT_FALSE(adapter.HighlightPending());
     ExpectKinds(document, lines / 2, "CCCCCCCCCCCC");
 }
 
