@@ -502,8 +502,10 @@ void TSynEdit::ShowScrollHint()
     // Follow the slider down the bar, just to the left of it.
     const int range = std::max(1, bar->maximum() - bar->minimum());
     const int travel = std::max(0, bar->height() - m_scrollHint->height());
-    const int y = bar->y() + travel * (bar->value() - bar->minimum()) / range;
-    m_scrollHint->move(bar->x() - m_scrollHint->width() - 2, y);
+    // The bar sits in a container of the scroll area, so its position is mapped, not read.
+    const QPoint barOrigin = bar->mapTo(this, QPoint(0, 0));
+    const int y = barOrigin.y() + travel * (bar->value() - bar->minimum()) / range;
+    m_scrollHint->move(barOrigin.x() - m_scrollHint->width() - 2, y);
     m_scrollHint->raise();
     m_scrollHint->show();
 }

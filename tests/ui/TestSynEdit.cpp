@@ -280,6 +280,9 @@ TEST_F(SynEditTest, ScrollingReportsAndDraggingShowsTheTopLine)
     EXPECT_TRUE(hint->isVisible());
     EXPECT_EQ(editor.cursorForPosition(QPoint(0, 0)).blockNumber(), 120);
     EXPECT_EQ(hint->text(), "121");
+    // Beside the bar, inside the editor.
+    EXPECT_TRUE(editor.rect().contains(hint->geometry()));
+    EXPECT_LE(hint->geometry().right(), bar->mapTo(&editor, QPoint(0, 0)).x());
     bar->setSliderDown(false);
     EXPECT_FALSE(hint->isVisible());
 
