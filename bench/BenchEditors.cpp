@@ -1,5 +1,7 @@
 // Editor figures on a 50,000-line shader: opening it into a highlighted editor and painting once (against
 // the same editor without highlighting), and one key press typed into it with the repaint that follows.
+// Lines below the first screen are coloured as they come into view, so opening pays for the comment states
+// of all lines but the colours of one screen.
 #include "editing/uGlslSyntaxHighlighter.h"
 #include "editing/uSynEdit.h"
 #include "language/uglslData.h"
@@ -128,6 +130,37 @@ void BM_TypeInLargeShader(benchmark::State& state)
     state.counters["typed"] = static_cast<double>(editor.LineText(25000).size());
 }
 BENCHMARK(BM_TypeInLargeShader)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
+
+void SendKey(QWidget& target, Qt::Key key, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(&target, &press);
+    QApplication::sendEvent(&target, &release);
+}
+
+// Opening a block comment on the first line changes the comment state of the lines down to the next "*/".
+void BM_OpenCommentAtTop(benchmark::State& state)
+{
+    TOpenEditor open = Open(true);
+    TSynEdit& editor = *open.editor;
+    editor.setFocus();
+    std::vector<double> milliseconds;
+    for (auto _ : state) {
+        editor.SetCaret(1, 1);
+        SendKey(editor, Qt::Key_Slash, "/");
+        const auto start = Clock::now();
+        SendKey(editor, Qt::Key_Asterisk, "*");
+        editor.repaint();
+        const std::chrono::duration<double> elapsed = Clock::now() - start;
+        state.SetIterationTime(elapsed.count());
+        milliseconds.push_back(elapsed.count() * 1000);
+        SendKey(editor, Qt::Key_Backspace, {});
+        SendKey(editor, Qt::Key_Backspace, {});
+    }
+    state.counters["median_ms"] = Median(milliseconds);
+}
+BENCHMARK(BM_OpenCommentAtTop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 } // namespace
 

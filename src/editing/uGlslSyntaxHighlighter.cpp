@@ -43,8 +43,6 @@ TGlslSyntaxHighlighter::TGlslSyntaxHighlighter(TSynHighlighterGLSL& highlighter,
         Q_ASSERT(replaced);
         Q_UNUSED(replaced);
         connect(document, &QTextDocument::contentsChange, this, &TGlslSyntaxHighlighter::ContentsChanged);
-    }
-    if (document) {
         Registry().insert(document, this);
         connect(document, &QObject::destroyed, this, [this] { Unregister(); });
     }
