@@ -70,6 +70,7 @@ signals:
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -79,6 +80,10 @@ private:
     void UpdateGutterWidth();
     void UpdateGutter(const QRect& rect, int dy);
     bool HandleEditingKey(QKeyEvent* event);
+    void EndKey(bool select);
+    void TabKey();
+    void ShiftLines(bool indent);
+    void NewLineWithIndent();
     void ShowScrollHint();
 
     Gutter* m_gutter;

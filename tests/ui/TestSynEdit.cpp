@@ -1,0 +1,537 @@
+#include "UiTest.h"
+
+#include "editing/uGlslSyntaxHighlighter.h"
+#include "editing/uSynEdit.h"
+#include "language/uglslData.h"
+
+#include <QLabel>
+#include <QPlainTextDocumentLayout>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <memory>
+#include <ostream>
+
+// Readable failures: colour, weight and the three style flags.
+void PrintTo(const QTextCharFormat& format, std::ostream* out)
+{
+    *out << "{fg "
+         << (format.hasProperty(QTextFormat::ForegroundBrush)
+                 ? format.foreground().color().name().toStdString()
+                 : "none")
+         << ", bg "
+         << (format.hasProperty(QTextFormat::BackgroundBrush)
+                 ? format.background().color().name().toStdString()
+                 : "none")
+         << ", weight " << format.fontWeight() << (format.fontItalic() ? ", italic" : "")
+         << (format.fontUnderline() ? ", underline" : "") << (format.fontStrikeOut() ? ", strike-out" : "")
+         << "}";
+}
+
+namespace {
+
+// Texts in the tables mark the caret with "|" and the selection's other end with "^".
+void SetState(TSynEdit& editor, const QString& marked)
+{
+    QString text = marked;
+    const int caret = static_cast<int>(text.indexOf(u'|'));
+    text.remove(caret, 1);
+    int anchor = static_cast<int>(text.indexOf(u'^'));
+    int position = caret;
+    if (anchor >= 0) {
+        text.remove(anchor, 1);
+        if (anchor < position)
+            --position;
+    } else {
+        anchor = position;
+    }
+    editor.setPlainText(text);
+    QTextCursor cursor(editor.document());
+    cursor.setPosition(anchor);
+    cursor.setPosition(position, QTextCursor::KeepAnchor);
+    editor.setTextCursor(cursor);
+}
+
+QString State(const TSynEdit& editor)
+{
+    QString text = editor.toPlainText();
+    const QTextCursor cursor = editor.textCursor();
+    const int position = cursor.position(), anchor = cursor.anchor();
+    if (anchor == position)
+        return text.insert(position, u'|');
+    // Insert the later marker first so the earlier offset stays right.
+    if (anchor > position)
+        return text.insert(anchor, u'^').insert(position, u'|');
+    return text.insert(position, u'|').insert(anchor, u'^');
+}
+
+class SynEditTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        editor.resize(400, 300);
+        ASSERT_TRUE(ShowActive(editor));
+        editor.setFocus();
+    }
+
+    TSynEdit editor;
+};
+
+TEST_F(SynEditTest, EditingKeys)
+{
+    struct Case {
+        const char* name;
+        QString before;
+        QTestEventList keys;
+        QString after;
+        bool oneUndoRestores; // the whole edit is one undo step
+    };
+    auto keys = [](std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> list) {
+        QTestEventList events;
+        for (const auto& [key, modifiers] : list)
+            events.addKeyClick(key, modifiers);
+        return events;
+    };
+    auto typed = [](const QString& text) {
+        QTestEventList events;
+        events.addKeyClicks(text);
+        return events;
+    };
+    const Qt::KeyboardModifiers none = Qt::NoModifier, shift = Qt::ShiftModifier;
+    const Case cases[] = {
+        {"End stops after the last non-blank", "|  ab  \nx", keys({{Qt::Key_End, none}}), "  ab|  \nx",
+         false},
+        {"End a second time goes to the line end", "|  ab  ",
+         keys({{Qt::Key_End, none}, {Qt::Key_End, none}}), "  ab  |", false},
+        {"End toggles back from the line end", "  ab  |", keys({{Qt::Key_End, none}}), "  ab|  ", false},
+        {"End on a blank line", "|   \nx", keys({{Qt::Key_End, none}}), "   |\nx", false},
+        {"Shift+End selects to the same stops", "a|b c  ", keys({{Qt::Key_End, shift}, {Qt::Key_End, shift}}),
+         "a^b c  |", false},
+        {"Ctrl+End still goes to the text's end", "|ab\ncd  ", keys({{Qt::Key_End, Qt::ControlModifier}}),
+         "ab\ncd  |", false},
+        {"Tab inserts blanks to the next stop", "ab|c", keys({{Qt::Key_Tab, none}}), "ab  |c", true},
+        {"Tab at a stop inserts a full tab width", "abcd|", keys({{Qt::Key_Tab, none}}), "abcd    |", true},
+        {"Tab counts a tab in the line as up to the stop", "\tx|", keys({{Qt::Key_Tab, none}}), "\tx   |",
+         true},
+        {"Tab replaces a selection within one line", "a^bc|d", keys({{Qt::Key_Tab, none}}), "a   |d", true},
+        {"Tab indents every selected line", "^a\nb\nc|", keys({{Qt::Key_Tab, none}}), "^    a\n    b\n    c|",
+         true},
+        {"Tab leaves out a line the selection ends at the start of", "x^a\nb\n|c",
+         keys({{Qt::Key_Tab, none}}), "^    xa\n    b\n|c", true},
+        {"Tab indents a selection made upwards", "a\nb|\nc^d", keys({{Qt::Key_Tab, none}}),
+         "a\n|    b\n    c^d", true},
+        {"Shift+Tab unindents up to four blanks or one tab", "^      a\n\t\tb\n  c\nd|",
+         keys({{Qt::Key_Tab, shift}}), "^  a\n\tb\nc\nd|", true},
+        {"Backtab unindents the caret line", "      a|b", keys({{Qt::Key_Backtab, shift}}), "  a|b", true},
+        {"Enter copies the line's indentation", "  \tab|", keys({{Qt::Key_Return, none}}), "  \tab\n  \t|",
+         true},
+        {"Enter in the middle of a line", "    a|b", keys({{Qt::Key_Enter, Qt::KeypadModifier}}),
+         "    a\n    |b", true},
+        {"Enter inside the indentation copies only what is before the caret", "  |  x",
+         keys({{Qt::Key_Return, none}}), "  \n  |  x", true},
+        {"Enter replaces the selection", "  a^bc|d", keys({{Qt::Key_Return, none}}), "  a\n  |d", true},
+        {"Typed characters are one undo step", "x|", typed("abc"), "xabc|", true},
+        {"Overwrite replaces characters and inserts at the line end", "a|bc\nz",
+         keys({{Qt::Key_Insert, none}, {Qt::Key_X, none}, {Qt::Key_Y, none}, {Qt::Key_W, none}}), "axyw|\nz",
+         false},
+        {"Ctrl+Z undoes a block indent", "^a\nb|",
+         keys({{Qt::Key_Tab, none}, {Qt::Key_Z, Qt::ControlModifier}}), "a\nb", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.SetInsertMode(true);
+        SetState(editor, c.before);
+        const QString startText = editor.toPlainText();
+        QTestEventList events = c.keys;
+        events.simulate(&editor);
+        if (c.after.contains(u'|'))
+            EXPECT_EQ(State(editor), c.after);
+        else
+            EXPECT_EQ(editor.toPlainText(), c.after);
+        EXPECT_TRUE(editor.hasFocus()); // Tab and Shift+Tab never move the focus away
+        if (c.oneUndoRestores) {
+            editor.undo();
+            EXPECT_EQ(editor.toPlainText(), startText);
+        }
+    }
+}
+
+TEST_F(SynEditTest, InsertTogglesOverwriteAndReportsIt)
+{
+    QSignalSpy spy(&editor, &TSynEdit::InsertModeChanged);
+    ASSERT_TRUE(editor.InsertMode());
+    QTest::keyClick(&editor, Qt::Key_Insert);
+    EXPECT_FALSE(editor.InsertMode());
+    QTest::keyClick(&editor, Qt::Key_Insert);
+    EXPECT_TRUE(editor.InsertMode());
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_FALSE(spy[0][0].toBool());
+    EXPECT_TRUE(spy[1][0].toBool());
+    editor.SetInsertMode(true); // no change, no signal
+    EXPECT_EQ(spy.count(), 2);
+}
+
+TEST_F(SynEditTest, TypeCharIsAnOrdinaryEditThatMergesWithTyping)
+{
+    SetState(editor, "x|\ny");
+    editor.document()->setModified(false);
+    QTest::keyClicks(&editor, "ab");
+    editor.TypeChar(u'c');
+    editor.TypeChar(u'd');
+    QTest::keyClicks(&editor, "e");
+    EXPECT_EQ(State(editor), "xabcde|\ny");
+    EXPECT_TRUE(editor.document()->isModified());
+    editor.undo();
+    EXPECT_EQ(State(editor), "x|\ny");
+    editor.redo();
+    EXPECT_EQ(editor.toPlainText(), "xabcde\ny");
+
+    // Overwrite replaces, but not at the end of a line; a tab becomes blanks.
+    editor.SetInsertMode(false);
+    SetState(editor, "a|bc\nd");
+    editor.TypeChar(u'x');
+    EXPECT_EQ(State(editor), "ax|c\nd");
+    editor.TypeChar(u'y');
+    editor.TypeChar(u'z');
+    EXPECT_EQ(State(editor), "axyz|\nd");
+    editor.TypeChar(u'\t');
+    EXPECT_EQ(State(editor), "axyz    |\nd");
+    editor.SetInsertMode(true);
+
+    SetState(editor, "f(|)");
+    editor.InsertAtCaret("[]", 1);
+    EXPECT_EQ(State(editor), "f([|])");
+}
+
+TEST_F(SynEditTest, KeyHandlersSeeTheKeyFirst)
+{
+    std::vector<QChar> pressed;
+    editor.OnKeyDown = [](QKeyEvent* event) { return event->key() == Qt::Key_Backspace; };
+    editor.OnKeyPress = [&](QChar c) {
+        pressed.push_back(c);
+        return c == u'#';
+    };
+    SetState(editor, "ab|");
+    QTest::keyClick(&editor, Qt::Key_Backspace); // consumed by OnKeyDown
+    QTest::keyClicks(&editor, "c#d");
+    QTest::keyClick(&editor, Qt::Key_Tab); // not a typed character
+    QTest::keyClick(&editor, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(editor.toPlainText(), "abcd    ");
+    EXPECT_EQ(pressed, (std::vector<QChar>{u'c', u'#', u'd'}));
+    editor.OnKeyDown = nullptr;
+    editor.OnKeyPress = nullptr;
+}
+
+TEST_F(SynEditTest, CaretHelpersCountFromOne)
+{
+    editor.setPlainText("first\n\tsecond\nthird");
+    editor.SetCaret(2, 3);
+    EXPECT_EQ(editor.CaretLine(), 2);
+    EXPECT_EQ(editor.CaretColumn(), 3);
+    EXPECT_EQ(editor.CaretLineText(), "\tsecond");
+    editor.SetCaret(9, 99); // clamped to the last line's end
+    EXPECT_EQ(editor.CaretLine(), 3);
+    EXPECT_EQ(editor.CaretColumn(), 6);
+    editor.SetCaret(0, 0);
+    EXPECT_EQ(State(editor), "|first\n\tsecond\nthird");
+    EXPECT_EQ(editor.LineCount(), 3);
+    EXPECT_EQ(editor.LineText(4), "");
+    EXPECT_GE(editor.LineHeight(), editor.fontMetrics().height());
+
+    // The caret cell's corner: one line down and a column in from line 1's.
+    editor.SetCaret(1, 1);
+    const QPoint origin = editor.CaretScreenPos();
+    editor.SetCaret(2, 2);
+    EXPECT_EQ(editor.CaretScreenPos().y() - origin.y(), editor.LineHeight());
+    EXPECT_GT(editor.CaretScreenPos().x(), origin.x());
+    EXPECT_GE(origin.x(), editor.mapToGlobal(QPoint(editor.GutterWidth(), 0)).x());
+}
+
+TEST_F(SynEditTest, GutterMakesRoomForTheLineNumbers)
+{
+    editor.setPlainText("a\nb");
+    const int narrow = editor.GutterWidth();
+    EXPECT_EQ(editor.viewport()->geometry().left(), editor.contentsRect().left() + narrow);
+    QString text;
+    for (int i = 0; i < 12000; ++i)
+        text += "x\n";
+    editor.setPlainText(text);
+    const int wide = editor.GutterWidth();
+    EXPECT_EQ(wide - narrow, 3 * editor.fontMetrics().horizontalAdvance(u'9'));
+    EXPECT_EQ(editor.viewport()->geometry().left(), editor.contentsRect().left() + wide);
+}
+
+TEST_F(SynEditTest, ScrollingReportsAndDraggingShowsTheTopLine)
+{
+    QString text;
+    for (int i = 0; i < 500; ++i)
+        text += "line\n";
+    editor.setPlainText(text);
+    QSignalSpy scrolled(&editor, &TSynEdit::Scrolled);
+    QLabel* hint = editor.findChild<QLabel*>();
+    ASSERT_NE(hint, nullptr);
+
+    QScrollBar* bar = editor.verticalScrollBar();
+    bar->setSliderDown(true);
+    bar->setValue(120);
+    EXPECT_GE(scrolled.count(), 1);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(editor.cursorForPosition(QPoint(0, 0)).blockNumber(), 120);
+    EXPECT_EQ(hint->text(), "121");
+    // Beside the bar, inside the editor.
+    EXPECT_TRUE(editor.rect().contains(hint->geometry()));
+    EXPECT_LE(hint->geometry().right(), bar->mapTo(&editor, QPoint(0, 0)).x());
+    bar->setSliderDown(false);
+    EXPECT_FALSE(hint->isVisible());
+
+    const int before = static_cast<int>(scrolled.count());
+    editor.horizontalScrollBar()->setMaximum(100);
+    editor.horizontalScrollBar()->setValue(10);
+    EXPECT_GT(scrolled.count(), before);
+}
+
+TEST_F(SynEditTest, SearchReplace)
+{
+    struct Case {
+        const char* name;
+        QString before;
+        QString search, replace;
+        TSynSearchOptions options;
+        int result;
+        QString after;
+    };
+    const Case cases[] = {
+        {"forwards from the caret", "foo |bar foo bar", "foo", "", 0, 1, "foo bar ^foo| bar"},
+        {"forwards from the selection's end", "^foo| foo", "foo", "", 0, 1, "foo ^foo|"},
+        {"no wrap-around", "foo |bar", "foo", "", 0, 0, "foo |bar"},
+        {"backwards from the caret", "foo bar fo|o", "foo", "", ssoBackwards, 1, "|foo^ bar foo"},
+        {"backwards from the selection's start", "a foo ^foo|", "foo", "", ssoBackwards, 1, "a |foo^ foo"},
+        {"backwards, nothing before", "fo|o foo", "foo", "", ssoBackwards, 0, "fo|o foo"},
+        {"whole words skip identifier neighbours", "|foobar foo_ 2foo foo.", "foo", "", ssoWholeWord, 1,
+         "foobar foo_ 2foo ^foo|."},
+        {"whole words backwards", "foo xfoo|", "foo", "", ssoWholeWord | ssoBackwards, 1, "|foo^ xfoo"},
+        {"ignores case by default", "|x FOO foo", "foo", "", 0, 1, "x ^FOO| foo"},
+        {"match case", "|x FOO foo", "foo", "", ssoMatchCase, 1, "x FOO ^foo|"},
+        {"finds across lines", "a|\nb\nfoo", "foo", "", 0, 1, "a\nb\n^foo|"},
+        {"replace the next match", "|a foo b foo", "foo", "barbaz", ssoReplace, 1, "a barbaz| b foo"},
+        {"replace backwards leaves the caret before the replacement", "a foo b foo|", "foo", "x",
+         ssoReplace | ssoBackwards, 1, "a foo b |x"},
+        {"replace with nothing found", "foo |bar", "foo", "x", ssoReplace, 0, "foo |bar"},
+        {"replace all from the caret", "foo |foo foo", "foo", "x", ssoReplaceAll, 2, "foo x x|"},
+        {"replace all backwards up to the caret", "foo foo |foo", "foo", "x", ssoReplaceAll | ssoBackwards, 2,
+         "|x x foo"},
+        {"replace all with a replacement holding the search", "|a a", "a", "aa", ssoReplaceAll, 2, "aa aa|"},
+        {"replace all, whole words and case", "|Foo foo food foo", "foo", "bar",
+         ssoReplaceAll | ssoWholeWord | ssoMatchCase, 2, "Foo bar food bar|"},
+        {"replace all, nothing found", "|abc", "x", "y", ssoReplaceAll, 0, "|abc"},
+        {"an empty search finds nothing", "|abc", "", "y", ssoReplaceAll, 0, "|abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetState(editor, c.before);
+        const QString startText = editor.toPlainText();
+        EXPECT_EQ(editor.SearchReplace(c.search, c.replace, c.options), c.result);
+        EXPECT_EQ(State(editor), c.after);
+        if (c.options & (ssoReplace | ssoReplaceAll)) {
+            editor.undo(); // every replacement of one call is one undo step
+            EXPECT_EQ(editor.toPlainText(), startText);
+        }
+    }
+}
+
+// --- the highlighter adapter ----------------------------------------------------------------------
+
+// The format the highlighter gave the character at `offset` of block `line`.
+QTextCharFormat FormatAt(const QTextDocument& document, int line, int offset)
+{
+    const QTextBlock block = document.findBlockByNumber(line);
+    for (const QTextLayout::FormatRange& range : block.layout()->formats())
+        if (offset >= range.start && offset < range.start + range.length)
+            return range.format;
+    return {};
+}
+
+// Checks each character of a block against a string of token kinds: C comment, I identifier/blank,
+// T type, S symbol, N number.
+void ExpectKinds(const QTextDocument& document, int line, const std::string& kinds)
+{
+    const TSynHighlighterGLSL& highlighter = GetGlslData().Highlighter();
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const TSynHighlighterAttributes* attribute = nullptr;
+        switch (kinds[i]) {
+        case 'C':
+            attribute = &highlighter.CommentAttri();
+            break;
+        case 'I':
+            attribute = &highlighter.IdentifierAttri();
+            break;
+        case 'T':
+            attribute = &highlighter.TypeAttri();
+            break;
+        case 'S':
+            attribute = &highlighter.SymbolAttri();
+            break;
+        case 'N':
+            attribute = &highlighter.NumberAttri();
+            break;
+        }
+        ASSERT_NE(attribute, nullptr);
+        EXPECT_EQ(FormatAt(document, line, static_cast<int>(i)), TGlslSyntaxHighlighter::FormatOf(*attribute))
+            << "line " << line << ", character " << i << " (" << kinds[i] << ")";
+    }
+}
+
+TEST(GlslSyntaxHighlighter, FormatsFollowTheAttribute)
+{
+    TSynHighlighterAttributes attribute("Test", [] {});
+    attribute.SetForeground(0x0080FF); // red 255, green 128, blue 0
+    attribute.SetStyle(fsBold | fsUnderline);
+    QTextCharFormat format = TGlslSyntaxHighlighter::FormatOf(attribute);
+    EXPECT_EQ(format.foreground().color(), QColor(255, 128, 0));
+    EXPECT_FALSE(format.hasProperty(QTextFormat::BackgroundBrush)); // no colour: the editor's own
+    EXPECT_EQ(format.fontWeight(), QFont::Bold);
+    EXPECT_TRUE(format.fontUnderline());
+    EXPECT_FALSE(format.fontItalic());
+    EXPECT_FALSE(format.fontStrikeOut());
+
+    attribute.SetForeground(clNone);
+    attribute.SetBackground(0xFF0000);
+    attribute.SetStyle(fsItalic | fsStrikeOut);
+    format = TGlslSyntaxHighlighter::FormatOf(attribute);
+    EXPECT_FALSE(format.hasProperty(QTextFormat::ForegroundBrush));
+    EXPECT_EQ(format.background().color(), QColor(0, 0, 255));
+    EXPECT_FALSE(format.hasProperty(QTextFormat::FontWeight));
+    EXPECT_TRUE(format.fontItalic());
+    EXPECT_TRUE(format.fontStrikeOut());
+}
+
+TEST(GlslSyntaxHighlighter, ColoursTokensAndCarriesTheCommentState)
+{
+    QTextDocument document;
+    // A document reports its changes only once it has a layout, as it has in an editor.
+    document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
+    TGlslSyntaxHighlighter adapter(GetGlslData().Highlighter(), &document);
+    document.setPlainText("vec4 v; /* a\nb */ 1.5\n\xf0\x9d\x84\x9e"
+                          "vec4\n/*\n\nx*/;");
+    EXPECT_EQ(document.findBlockByNumber(0).userState(), 1);
+    EXPECT_EQ(document.findBlockByNumber(1).userState(), 0);
+    ExpectKinds(document, 0, "TTTTIISICCCC");
+    ExpectKinds(document, 1, "CCCCINNN");
+    // A character beyond Latin-1 is two UTF-16 units; the type still starts right after them.
+    ExpectKinds(document, 2, "IITTTT");
+    // An empty line inside a comment keeps the comment open.
+    EXPECT_EQ(document.findBlockByNumber(4).userState(), 1);
+    ExpectKinds(document, 5, "CCCS");
+    EXPECT_EQ(document.findBlockByNumber(5).userState(), 0);
+
+    // Closing the comment in the first line re-colours the lines after it.
+    QTextCursor cursor(document.findBlockByNumber(0));
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    cursor.insertText("*/");
+    EXPECT_EQ(document.findBlockByNumber(0).userState(), 0);
+    ExpectKinds(document, 1, "IISSINNN");
+}
+
+TEST(GlslSyntaxHighlighter, ALargeTextIsColouredAsItComesIntoView)
+{
+    TSynEdit editor;
+    TGlslSyntaxHighlighter adapter(GetGlslData().Highlighter(), editor.document());
+    editor.resize(400, 300);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    QString text = "vec4 a; /*\n";
+    const int lines = 3 * TGlslSyntaxHighlighter::EagerBlocks;
+    for (int i = 1; i < lines - 1; ++i)
+        text += "vec4 inside;\n";
+    text += "*/ vec4";
+    editor.setPlainText(text);
+    const QTextDocument& document = *editor.document();
+
+    // Every line knows its comment state at once; the colours come with the first paint.
+    EXPECT_TRUE(adapter.HighlightPending());
+    EXPECT_EQ(document.lastBlock().previous().userState(), 1);
+    EXPECT_EQ(document.lastBlock().userState(), 0);
+    editor.repaint();
+    ExpectKinds(document, 0, "TTTTIISICC");
+    ExpectKinds(document, 1, "CCCCCCCCCCCC");
+    EXPECT_TRUE(document.lastBlock().layout()->formats().isEmpty());
+
+    // A line typed into the part not shown yet is coloured at once, from the state above it.
+    QTextCursor cursor(document.findBlockByNumber(lines - 2));
+    cursor.insertText("x");
+    ExpectKinds(document, lines - 2, "CCCCCCCCCCCCC");
+
+    editor.SetCaret(lines, 1);
+    editor.repaint();
+    ExpectKinds(document, lines - 1, "CCITTTT");
+    ExpectKinds(document, lines - 3, "CCCCCCCCCCCC");
+    EXPECT_TRUE(document.findBlockByNumber(lines / 2).layout()->formats().isEmpty());
+
+    // Reading on from the top moves the pending mark with it.
+    editor.SetCaret(1, 1);
+    while (adapter.HighlightPending() &&
+           editor.verticalScrollBar()->value() < editor.verticalScrollBar()->maximum()) {
+        editor.verticalScrollBar()->setValue(editor.verticalScrollBar()->value() +
+                                             editor.verticalScrollBar()->pageStep());
+        editor.repaint();
+    }
+    EXPECT_FALSE(adapter.HighlightPending());
+    ExpectKinds(document, lines / 2, "CCCCCCCCCCCC");
+}
+
+// Counts the blocks it highlights.
+class CountingHighlighter : public TGlslSyntaxHighlighter {
+public:
+    using TGlslSyntaxHighlighter::TGlslSyntaxHighlighter;
+    int Blocks = 0;
+
+protected:
+    void highlightBlock(const QString& text) override
+    {
+        ++Blocks;
+        TGlslSyntaxHighlighter::highlightBlock(text);
+    }
+};
+
+TEST(GlslSyntaxHighlighter, AnAttributeChangeRecoloursEveryEditorOnce)
+{
+    TSynHighlighterAttributes& type = GetGlslData().Highlighter().TypeAttri();
+    const TColor oldForeground = type.Foreground();
+    const TFontStyles oldStyle = type.Style();
+    const TColor oldBackground = type.Background();
+
+    std::unique_ptr<TSynEdit> editors[2];
+    std::unique_ptr<CountingHighlighter> adapters[2];
+    for (int i = 0; i < 2; ++i) {
+        editors[i] = std::make_unique<TSynEdit>();
+        adapters[i] =
+            std::make_unique<CountingHighlighter>(GetGlslData().Highlighter(), editors[i]->document());
+        editors[i]->setPlainText("vec4 v;\nfloat f;\nint i;");
+        editors[i]->show();
+    }
+    QCoreApplication::processEvents();
+    for (auto& adapter : adapters)
+        adapter->Blocks = 0;
+
+    type.SetForeground(0x00FF00);
+    type.SetStyle(fsItalic);
+    type.SetBackground(0x000010);
+    for (int i = 0; i < 2; ++i) {
+        QTRY_COMPARE(FormatAt(*editors[i]->document(), 0, 0).foreground().color(), QColor(0, 255, 0));
+        EXPECT_TRUE(FormatAt(*editors[i]->document(), 1, 0).fontItalic());
+        EXPECT_EQ(FormatAt(*editors[i]->document(), 2, 2).background().color(), QColor(16, 0, 0));
+    }
+    QCoreApplication::processEvents();
+    // Three changes in a row, one pass over the three lines.
+    EXPECT_EQ(adapters[0]->Blocks, 3);
+    EXPECT_EQ(adapters[1]->Blocks, 3);
+
+    type.SetForeground(oldForeground);
+    type.SetStyle(oldStyle);
+    type.SetBackground(oldBackground);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
