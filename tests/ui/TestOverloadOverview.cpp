@@ -17,9 +17,14 @@
 
 namespace {
 
+// The entry of the fragment stage where a name has one per stage group: the one that also has the
+// texture lookups' bias forms.
 const TglslFunction* DatabaseFunction(const char* name)
 {
     const TglslFunction* function = GetGlslData().Functions.Find(name);
+    for (const auto& entry : GetGlslData().Functions)
+        if (entry->Name == name && HasStage(entry->Stages, ssFragment))
+            function = entry.get();
     EXPECT_NE(function, nullptr) << name;
     return function;
 }
