@@ -106,10 +106,30 @@ void TFileStream::Commit()
 
 std::string ReadFileBytes(const std::filesystem::path& path)
 {
-    TFileStream stream(path, TFileStream::Mode::Read);
-    std::string bytes(static_cast<std::size_t>(stream.Size()), '\0');
-    const std::size_t got = stream.Read(bytes.data(), bytes.size());
-    bytes.resize(got);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw EStreamError(SystemError("Cannot open file", path));
+    // The size a directory or device reports says nothing about its bytes (a directory may claim
+    // exabytes), so it is only a hint for regular files and reading goes on until the end.
+    struct stat info {};
+    std::string bytes;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const std::string message = SystemError("Cannot read file", path);
+            ::close(fd);
+            throw EStreamError(message);
+        }
+        if (n == 0)
+            break;
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
     return bytes;
 }
 

@@ -62,9 +62,11 @@ void TglslData::LoadDatabase()
     std::error_code error;
     if (!std::filesystem::exists(m_filePath, error))
         return;
-    // Reading the whole file first keeps section parsing off the disk; an unreadable file goes to the caller.
-    TMemoryStream stream(ReadFileBytes(m_filePath));
     try {
+        // Reading the whole file first keeps section parsing off the disk. A file that cannot be read
+        // (a directory, no permission) is a failed load like a damaged one: reported, and protected from
+        // being replaced by the empty database at exit.
+        TMemoryStream stream(ReadFileBytes(m_filePath));
         ReadFrom(stream);
     } catch (const EEndOfStream&) {
         m_loadFailed = true;

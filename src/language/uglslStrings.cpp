@@ -162,10 +162,11 @@ bool TglslStrings::LoadLanguage(const std::string& fileName)
     std::error_code error;
     if (fileName.empty() || !std::filesystem::is_regular_file(path, error))
         return false;
-    const std::string bytes = ReadFileBytes(path);
-
+    // The texts edited in memory reach their file before any file is read: when the choice is the
+    // language already loaded, reading first would bring back the old texts and lose the edits.
     if (!m_currentLanguage.empty() && std::filesystem::exists(LanguagePath(m_currentLanguage), error))
         SaveLanguage(m_currentLanguage);
+    const std::string bytes = ReadFileBytes(path);
 
     for (auto& slot : m_slots)
         if (slot)

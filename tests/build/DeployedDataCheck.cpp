@@ -1,5 +1,9 @@
-// Checks the language database and language file placed beside a built executable: both load, and the
-// database holds the whole default catalogue. Usage: deployed_data_check <executable folder>
+// Checks the language database and language file a built or installed program finds: both load, and the
+// database holds the whole default catalogue.
+// Usage: deployed_data_check <executable folder>
+//        deployed_data_check --installed <installed bin folder> <XDG data home>
+//          (the program's data location must be the user's copy, seeded from the installed one)
+#include "app/uDataLocation.h"
 #include "language/uglslData.h"
 
 #include <filesystem>
@@ -22,16 +26,23 @@ public:
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::cerr << "usage: deployed_data_check <executable folder>\n";
+    const bool installed = argc == 4 && std::string(argv[1]) == "--installed";
+    if (argc != 2 && !installed) {
+        std::cerr << "usage: deployed_data_check <executable folder>\n"
+                     "       deployed_data_check --installed <installed bin folder> <XDG data home>\n";
         return 2;
     }
-    const std::filesystem::path folder = argv[1];
     int failures = 0;
     auto check = [&](bool ok, const std::string& what) {
         std::cout << (ok ? "ok:     " : "FAILED: ") << what << "\n";
         failures += ok ? 0 : 1;
     };
+    std::filesystem::path folder = argv[1];
+    if (installed) {
+        const std::filesystem::path userCopy = std::filesystem::path(argv[3]) / "shadeforge";
+        folder = ResolveDataBase(argv[2], argv[3]);
+        check(folder == userCopy, "the data location is " + userCopy.string() + " (" + folder.string() + ")");
+    }
 
     PrintingReporter reporter;
     TglslData data(folder, &reporter);

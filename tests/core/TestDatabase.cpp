@@ -6,6 +6,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -167,6 +168,45 @@ TEST(Database, AbsurdLengthsInATinyFileFailFast)
     data.LoadDatabase();
     EXPECT_EQ(reporter.messages.size(), 1u);
     EXPECT_EQ(data.Strings.Count(), 0);
+}
+
+// A database that cannot be read is reported with the reason, and the save at exit leaves it alone
+// instead of putting an empty database in its place.
+TEST(Database, UnreadableFileIsReportedAndNotReplacedBySaving)
+{
+    const bool root = ::geteuid() == 0;
+    for (const bool directory : {true, false}) {
+        SCOPED_TRACE(directory ? "a directory" : "a file without read permission");
+        if (!directory && root)
+            continue; // root reads every file
+        TempDir dir;
+        const std::filesystem::path file = dir / "data/glslData.dat";
+        if (directory) {
+            std::filesystem::create_directories(file / "inside");
+        } else {
+            WriteFile(file, "the user's database");
+            std::filesystem::permissions(file, std::filesystem::perms::owner_write);
+        }
+        RecordingReporter reporter;
+        TglslData data(dir.Path(), &reporter);
+        data.LoadDatabase();
+        ASSERT_EQ(reporter.messages.size(), 1u);
+        EXPECT_EQ(reporter.messages[0].rfind("Error while loading the language database: ", 0), 0u)
+            << reporter.messages[0];
+        EXPECT_NE(reporter.messages[0].find(directory ? "Is a directory" : "Permission denied"),
+                  std::string::npos)
+            << reporter.messages[0];
+        EXPECT_EQ(data.Strings.Count(), 0);
+
+        EXPECT_FALSE(data.SaveDatabase());
+        if (directory) {
+            EXPECT_TRUE(std::filesystem::is_directory(file / "inside"));
+        } else {
+            std::filesystem::permissions(file, std::filesystem::perms::owner_read,
+                                         std::filesystem::perm_options::add);
+            EXPECT_EQ(ReadFileBytes(file), "the user's database");
+        }
+    }
 }
 
 TEST(Database, FailedSaveLeavesThePreviousFileWhole)

@@ -2,6 +2,7 @@
 #include "language/uglslData.h"
 #include "support/TempDir.h"
 
+#include <cctype>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <map>
@@ -215,6 +216,29 @@ TEST_F(DefaultDatabase, CorrectedFacts)
     }
     EXPECT_EQ(description(data->Variables.Find("gl_DepthRange")).find("(compatibility profile)"),
               std::string::npos);
+}
+
+// Alt and a letter must reach every item of a menu: one accelerator per item, none shared.
+TEST_F(DefaultDatabase, MenuItemsHaveTheirOwnAccelerators)
+{
+    const std::vector<std::pair<const char*, std::vector<std::int32_t>>> menus = {
+        {"File", {101, 118, 102, 103, 104, 105, 106, 107}},
+        {"Edit", {121, 122, 123, 124, 125, 126, 127, 128, 138}},
+    };
+    for (const auto& [menu, numbers] : menus) {
+        std::map<char, std::int32_t> owners;
+        for (const std::int32_t number : numbers) {
+            const std::string text = data->GetString(number);
+            const std::size_t mark = text.find('&');
+            ASSERT_NE(mark, std::string::npos) << menu << " item " << number << ": " << text;
+            ASSERT_LT(mark + 1, text.size());
+            EXPECT_EQ(text.find('&', mark + 1), std::string::npos) << text;
+            const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(text[mark + 1])));
+            const auto [owner, added] = owners.emplace(letter, number);
+            EXPECT_TRUE(added) << menu << ": \"" << text << "\" shares its letter with string "
+                               << owner->second;
+        }
+    }
 }
 
 TEST_F(DefaultDatabase, BiasLookupsAreOfferedInTheFragmentStageOnly)

@@ -141,6 +141,19 @@ TEST(Strings, LoadingAnotherLanguageSavesTheCurrentOneFirst)
     EXPECT_EQ(ReadFile(dir / "lang/a.lang"), "A0\r\nedited\r\n");
 }
 
+TEST(Strings, ChoosingTheLoadedLanguageAgainKeepsTheTextsEditedInMemory)
+{
+    TempDir dir;
+    WriteFile(dir / "lang/a.lang", "A0\r\nA1\r\n");
+    TglslStrings strings(dir / "lang");
+    ReadCatalogue(strings, 2);
+    ASSERT_TRUE(strings.LoadLanguage("a.lang"));
+    strings.SetText(1, "edited");
+    ASSERT_TRUE(strings.LoadLanguage("a.lang"));
+    EXPECT_EQ(strings.GetText(1), "edited");
+    EXPECT_EQ(ReadFile(dir / "lang/a.lang"), "A0\r\nedited\r\n");
+}
+
 TEST(Strings, LanguageNameCannotLeaveTheLanguageFolder)
 {
     TempDir dir;

@@ -1,0 +1,16 @@
+// The language files of the language folder, with the caption each one gives itself (its first line),
+// for the language menu.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct TLanguageFile {
+    std::string FileName; // without folder
+    std::string Caption;  // the file's first line, or the file name when it has no lines
+};
+
+// Every entry of `langDir` whose extension in lower case is ".lang", sorted by file name (bytes);
+// an empty list when the folder is missing.
+std::vector<TLanguageFile> ListLanguageFiles(const std::filesystem::path& langDir);

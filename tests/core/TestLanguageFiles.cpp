@@ -1,0 +1,58 @@
+#include "app/uLanguageFiles.h"
+#include "support/TempDir.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+} // namespace
+
+TEST(LanguageFiles, ListsLangFilesOfAnyCaseSortedByNameWithTheirFirstLine)
+{
+    TempDir dir;
+    WriteFile(dir / "lang/english.lang", "English\r\nStrings\r\n");
+    WriteFile(dir / "lang/English.lang", "English (capitals)\n");
+    WriteFile(dir / "lang/readme.LANG", "Readme\rsecond");
+    WriteFile(dir / "lang/readme.txt", "not a language\r\n");
+    WriteFile(dir / "lang/blank.lang", "\r\nStrings\r\n");
+    WriteFile(dir / "lang/empty.lang", "");
+    WriteFile(dir / "lang/noend.lang", "Only line");
+    std::filesystem::create_directories(dir / "lang/folder.lang");
+
+    const std::vector<TLanguageFile> files = ListLanguageFiles(dir / "lang");
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const TLanguageFile& file : files)
+        got.emplace_back(file.FileName, file.Caption);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"English.lang", "English (capitals)"},
+        {"blank.lang", ""},
+        {"empty.lang", "empty.lang"},
+        {"english.lang", "English"},
+        {"noend.lang", "Only line"},
+        {"readme.LANG", "Readme"},
+    };
+    EXPECT_EQ(got, expected);
+}
+
+TEST(LanguageFiles, MissingFolderGivesNoLanguages)
+{
+    TempDir dir;
+    EXPECT_TRUE(ListLanguageFiles(dir / "lang").empty());
+}
+
+TEST(LanguageFiles, CaptionOfAFileWithoutLineBreaksIsCut)
+{
+    TempDir dir;
+    WriteFile(dir / "lang/huge.lang", std::string(1 << 20, 'x'));
+    const std::vector<TLanguageFile> files = ListLanguageFiles(dir / "lang");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_LT(files[0].Caption.size(), 8192u);
+    EXPECT_EQ(files[0].Caption.find_first_not_of('x'), std::string::npos);
+}
