@@ -12,8 +12,9 @@ public:
     using EShadeforge::EShadeforge;
 };
 
-// The interface texts take the numbers below this; element descriptions follow them.
-constexpr std::int32_t InterfaceStringCount = 166;
+// The interface texts take the numbers below this (166 on are texts added to the original set);
+// element descriptions follow them.
+constexpr std::int32_t InterfaceStringCount = 200;
 
 // Fills an empty database from the sources in `sourceDirectory`: strings.txt, directives.txt,
 // keywords.txt, types.txt, constants.txt, variables.txt and functions.txt.

@@ -101,7 +101,7 @@ std::vector<TMarkupRun> ParseMarkup(std::string_view markup)
 {
     // The commands are ASCII, so decoding the whole text first cannot split a command, and the
     // UTF-8 / Latin-1 decision is made once for the text as a whole.
-    const QString text = DecodeBytes(markup);
+    const QString text = DecodeText(markup);
     std::vector<TMarkupRun> runs;
     TMarkupRun style;
     qsizetype textStart = 0;
@@ -128,7 +128,7 @@ std::vector<TMarkupRun> ParseMarkup(std::string_view markup)
 std::vector<TMarkupRun> PlainRuns(std::string_view text)
 {
     std::vector<TMarkupRun> runs;
-    AppendText(runs, TMarkupRun{}, DecodeBytes(text));
+    AppendText(runs, TMarkupRun{}, DecodeText(text));
     return runs;
 }
 

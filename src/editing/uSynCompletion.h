@@ -29,9 +29,9 @@ public:
     void SetItems(const std::vector<std::string>* displayList, const std::vector<std::string>* insertList);
 
     // Handlers, in the order the popup calls them.
-    std::function<void(const QString& typedText)> OnExecute;  // before opening; may change the items
-    std::function<void(int index)> OnSelectionChanged;        // index in the full (unfiltered) set
-    std::function<void(QString& text, QChar endChar)> OnChosen;  // endChar is null for Enter, Tab, click
+    std::function<void(const QString& typedText)> OnExecute;    // before opening; may change the items
+    std::function<void(int index)> OnSelectionChanged;          // index in the full (unfiltered) set
+    std::function<void(QString& text, QChar endChar)> OnChosen; // endChar is null for Enter, Tab, click
     std::function<void(const QString& text, QChar endChar)> OnInserted;
     std::function<void()> OnClose;
 
@@ -52,7 +52,10 @@ public:
     int SelectedIndex() const; // in the full set, -1 when nothing is shown
 
 private:
-    void Filter();
+    // Filters the set by the typed text and selects; false when no item is shown.
+    bool Filter();
+    void FilterOrClose();
+    bool AnyItemStartsWith(const QString& text) const;
     void Complete(QChar endChar);
     void PlaceAtCaret();
     void SelectRow(int row);

@@ -1,5 +1,7 @@
 #include "editing/uTextCodec.h"
 
+#include "language/uglslData.h"
+
 #include <QStringDecoder>
 
 TDecodedText DecodeBytes(QByteArrayView bytes)
@@ -12,7 +14,7 @@ TDecodedText DecodeBytes(QByteArrayView bytes)
     return {QString::fromLatin1(bytes.data(), bytes.size()), TTextEncoding::Latin1};
 }
 
-QString DecodeBytes(std::string_view bytes)
+QString DecodeText(std::string_view bytes)
 {
     return DecodeBytes(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))).Text;
 }
@@ -35,4 +37,9 @@ QByteArray EncodeText(const QString& text, TTextEncoding encoding, TTextEncoding
 std::string ToBytes(const QString& text)
 {
     return text.toStdString();
+}
+
+QString StringText(std::int32_t number, std::string_view fallback)
+{
+    return DecodeText(GetString(number, fallback));
 }

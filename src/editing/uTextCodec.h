@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,9 +17,13 @@ struct TDecodedText {
 };
 
 TDecodedText DecodeBytes(QByteArrayView bytes);
-QString DecodeBytes(std::string_view bytes);
+// The text of database or markup bytes (UTF-8 when valid, else Latin-1).
+QString DecodeText(std::string_view bytes);
 // Bytes of `text` in `encoding`. A character Latin-1 cannot hold turns the whole text to UTF-8
 // (reported through `encodingUsed`), so no typed character is ever lost.
 QByteArray EncodeText(const QString& text, TTextEncoding encoding, TTextEncoding* encodingUsed = nullptr);
 // Database texts are kept as the bytes they were typed as (UTF-8).
 std::string ToBytes(const QString& text);
+
+// A text of the string table for the interface, or `fallback` where the table has none.
+QString StringText(std::int32_t number, std::string_view fallback = {});

@@ -105,7 +105,7 @@ TEST(DataSources, ABadLineFailsWithFileAndLine)
          "constants.txt:1: \"eight\" is not a number"},
         {"variables.txt", "gl_x | float | v | both | - | - | X.\n", "variables.txt:1: the qualifier"},
         {"variables.txt", "gl_x | float | v | in | - | 4 | X.\n", "variables.txt:1: the array field"},
-        {"strings.txt", "0 | A | a\n166 | B | b\n", "strings.txt:2: the string number"},
+        {"strings.txt", "0 | A | a\n200 | B | b\n", "strings.txt:2: the string number"},
         {"strings.txt", "0 | A | a\n0 | B | b\n", "strings.txt:2: string number 0 is given twice"},
         {"keywords.txt", "uniform\nconst x\n", "keywords.txt:2: expected one word"},
         {"types.txt", "type float | A.\ntype uniform | U.\n",

@@ -9,8 +9,12 @@ TEST(TextCodec, BytesRoundTripInTheEncodingTheyCameIn)
         TTextEncoding encoding;
     } cases[] = {
         {"plain ascii\r\n", TTextEncoding::Utf8},
-        {"// Gr\xc3\xbc\xc3\x9f""e \xe2\x82\xac\n", TTextEncoding::Utf8},
-        {"// Gr\xfc\xdf""e\n", TTextEncoding::Latin1},
+        {"// Gr\xc3\xbc\xc3\x9f"
+         "e \xe2\x82\xac\n",
+         TTextEncoding::Utf8},
+        {"// Gr\xfc\xdf"
+         "e\n",
+         TTextEncoding::Latin1},
         {"\xef\xbb\xbfvoid main(){}", TTextEncoding::Utf8}, // a byte-order mark stays
         {"cut \xc3", TTextEncoding::Latin1},                // a sequence cut at the end is not UTF-8
     };

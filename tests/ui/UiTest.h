@@ -21,3 +21,40 @@ inline bool ShowActive(QWidget& window)
     window.raise();
     return QTest::qWaitForWindowActive(&window);
 }
+
+#include <QDeadlineTimer>
+#include <QTimer>
+
+#include <functional>
+
+// Processes events until `condition` holds or `milliseconds` have passed; returns the condition.
+inline bool WaitUntil(const std::function<bool()>& condition, int milliseconds = 5000)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+// Runs `action` on the next modal window of type T as soon as it shows (message boxes, file
+// dialogs), so a test can answer it the way a user would. Gives up after ten seconds.
+template <class T> void WhenModal(std::function<void(T*)> action)
+{
+    auto* timer = new QTimer;
+    auto* deadline = new QDeadlineTimer(10000);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, deadline, action] {
+        T* window = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!window && !deadline->hasExpired())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        delete deadline;
+        if (window)
+            action(window);
+    });
+    timer->start();
+}

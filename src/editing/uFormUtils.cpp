@@ -1,0 +1,41 @@
+#include "editing/uFormUtils.h"
+
+#include <QAbstractButton>
+#include <QSignalBlocker>
+#include <QWidget>
+
+TFormPlacement GetFormPlacement(const QWidget& window)
+{
+    // The normal bounds, so that a maximised window comes back to its size when restored.
+    const QRect bounds = window.isWindow() ? window.normalGeometry() : window.geometry();
+    const QRect rect = bounds.isValid() ? bounds : window.geometry();
+    std::uint8_t state = 0;
+    if (window.isMinimized())
+        state = 1;
+    else if (window.isMaximized())
+        state = 2;
+    return MakeFormPlacement(rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height(),
+                             state, window.isVisible());
+}
+
+void SetFormPlacement(QWidget& window, const TFormPlacement& placement, bool applyVisibility)
+{
+    const int width = placement.Right - placement.Left;
+    const int height = placement.Bottom - placement.Top;
+    if (width > 0 && height > 0)
+        window.setGeometry(placement.Left, placement.Top, width, height);
+    if (applyVisibility)
+        window.setVisible(placement.Visible);
+    Qt::WindowStates state = window.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+    if (placement.WindowState == 1)
+        state |= Qt::WindowMinimized;
+    else if (placement.WindowState == 2)
+        state |= Qt::WindowMaximized;
+    window.setWindowState(state);
+}
+
+void SetCheckedSilently(QAbstractButton& button, bool checked)
+{
+    const QSignalBlocker blocker(button);
+    button.setChecked(checked);
+}
