@@ -2,7 +2,9 @@
 // the same editor without highlighting), and one key press typed into it with the repaint that follows.
 // Lines below the first screen are coloured as they come into view, so opening pays for the comment states
 // of all lines but the colours of one screen.
+#include "editing/uFragmentShaderEditorForm.h"
 #include "editing/uGlslSyntaxHighlighter.h"
+#include "editing/uSynCompletion.h"
 #include "editing/uSynEdit.h"
 #include "language/uglslData.h"
 #include "support/TempDir.h"
@@ -162,6 +164,33 @@ void BM_OpenCommentAtTop(benchmark::State& state)
 }
 BENCHMARK(BM_OpenCommentAtTop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
+// The first letter of a word opens the completion popup over the whole catalogue ("g" matches every
+// built-in "gl_" name); measured up to the popup painted with its list and description.
+void BM_CompletionPopup(benchmark::State& state)
+{
+    TFragmentShaderEditorForm form(nullptr);
+    form.resize(900, 700);
+    form.show();
+    QCoreApplication::processEvents();
+    form.SynEdit->setFocus();
+    std::vector<double> milliseconds;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        SendKey(*form.SynEdit, Qt::Key_G, "g");
+        form.SynCompletion->repaint();
+        const std::chrono::duration<double> elapsed = Clock::now() - start;
+        state.SetIterationTime(elapsed.count());
+        milliseconds.push_back(elapsed.count() * 1000);
+        if (!form.SynCompletion->IsOpen())
+            state.SkipWithError("the popup did not open");
+        SendKey(*form.SynEdit, Qt::Key_Escape, {});
+        SendKey(*form.SynEdit, Qt::Key_Backspace, {});
+    }
+    state.counters["median_ms"] = Median(milliseconds);
+    state.counters["shown"] = form.SynCompletion->ShownCount();
+}
+BENCHMARK(BM_CompletionPopup)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(50);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -179,6 +208,7 @@ int main(int argc, char** argv)
     std::filesystem::copy_file(generated / "lang" / "english.lang", base / "lang" / "english.lang");
     SetGlslDataLocation(base.Path(), nullptr);
     (void)GetGlslData();
+    GetGlslData().Strings.LoadLanguage("english.lang");
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -330,15 +330,22 @@ void TSynCompletion::SetDescription(const std::string& markup)
     m_description->setFixedWidth(PopupWidth - 2);
     m_description->SetMarkup(markup);
     m_description->setVisible(m_description->HasText());
-    adjustSize();
+    FitToContents();
     if (isVisible())
         PlaceAtCaret();
 }
 
+void TSynCompletion::FitToContents()
+{
+    // A shown top-level window does not always shrink with adjustSize(); the layout's own hint is exact.
+    layout()->invalidate();
+    layout()->activate();
+    setFixedSize(PopupWidth, layout()->sizeHint().height());
+}
+
 void TSynCompletion::PlaceAtCaret()
 {
-    setFixedWidth(PopupWidth);
-    adjustSize();
+    FitToContents();
     // Below the caret line, starting at the column where the typed text begins.
     QTextCursor cursor = m_editor->textCursor();
     cursor.setPosition(cursor.block().position() + std::max(0, m_start - 1));

@@ -57,6 +57,7 @@ private:
     void FilterOrClose();
     bool AnyItemStartsWith(const QString& text) const;
     void Complete(QChar endChar);
+    void FitToContents();
     void PlaceAtCaret();
     void SelectRow(int row);
 

@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSaveFile>
@@ -155,8 +156,14 @@ TEST_F(EditorForm, StructMembersAfterADot)
     ASSERT_TRUE(form.SynCompletion->IsOpen());
     EXPECT_EQ(form.ListMode, TBasicEditorForm::TListMode::Members);
     EXPECT_TRUE(Shown().contains("ambient"));
+    QTest::qWait(20);
+    const int fullHeight = form.SynCompletion->height();
     Type("amb");
     EXPECT_EQ(Shown(), QStringList{"ambient"});
+    // The window shrinks to the one row left and its description, with no gap.
+    QTest::qWait(20);
+    EXPECT_LT(form.SynCompletion->height(), fullHeight);
+    EXPECT_LE(form.SynCompletion->height(), form.SynCompletion->layout()->sizeHint().height());
     EXPECT_FALSE(form.DescriptionText().empty());
     Key(Qt::Key_Return);
     EXPECT_EQ(form.SynEdit->toPlainText(), "gl_LightSource[0].ambient");
