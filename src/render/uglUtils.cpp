@@ -167,8 +167,10 @@ bool HasCurrentRenderContext()
 
 bool HasCurrentDrawable()
 {
+    // A current EGL context may be surfaceless (EGL_KHR_surfaceless_context, which Qt uses for
+    // offscreen surfaces): it draws into framebuffer objects and is as good as one with a surface.
     if (EglContextCurrent())
-        return eglGetCurrentSurface(EGL_DRAW) != EGL_NO_SURFACE;
+        return true;
     if (GlxContextCurrent())
         return glXGetCurrentDrawable() != 0;
     return false;

@@ -534,6 +534,20 @@ TEST_F(ObjectsTest, AxesCarryTheirPickNames)
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glRotatef(20, 1, 1, 0); // no axis is seen end-on
+    // A surfaceless context (EGL) has no default framebuffer, and the driver draws nothing, not even
+    // for selection, without a complete one: the test then draws into a framebuffer object of its own.
+    GLuint framebuffer = 0, colour = 0;
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        glGenRenderbuffers(1, &colour);
+        glBindRenderbuffer(GL_RENDERBUFFER, colour);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 64, 64);
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    }
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glViewport(0, 0, 64, 64);
     GLuint selection[64] = {};
     glSelectBuffer(64, selection);
     glRenderMode(GL_SELECT);
@@ -542,6 +556,12 @@ TEST_F(ObjectsTest, AxesCarryTheirPickNames)
     cube.DrawAxes(40, 0b010);
     const GLint hits = glRenderMode(GL_RENDER);
     glLoadIdentity();
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    if (framebuffer) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &framebuffer);
+        glDeleteRenderbuffers(1, &colour);
+    }
     ASSERT_EQ(hits, 3);
     std::vector<GLuint> names;
     for (GLint hit = 0, at = 0; hit < hits; ++hit) {
