@@ -30,6 +30,7 @@ public:
     // another instance holds the claim. When the claim cannot be checked at all (no runtime folder),
     // this start counts as the first so the program still runs; ErrorString says why.
     bool Listen();
+    // What the last Listen found (false before the first call).
     bool IsFirst() const { return m_first; }
     // The first instance could open its socket: hand-overs can arrive.
     bool IsListening() const;
