@@ -110,9 +110,9 @@ void TLogForm::ApplyLanguage()
     ClearLogItem->setText(StringText(136, "ClearLogItem"));
 }
 
-void TLogForm::Undock(const TFormPlacement& placement)
+void TLogForm::Undock(const TFormPlacement& placement, bool applyVisibility)
 {
-    const bool visible = isVisible();
+    const bool visible = applyVisibility ? placement.Visible : isVisible();
     if (parentWidget()) {
         if (parentWidget()->layout())
             parentWidget()->layout()->removeWidget(this);
@@ -187,11 +187,9 @@ TglLogHandler TLogForm::LogHandler()
 
 void TLogForm::BeginCompile()
 {
-    for (TShaderStage stage = ssVertex; stage <= ssGeometry; ++stage) {
-        m_marks[stage].clear();
+    for (TShaderStage stage = ssVertex; stage <= ssGeometry; ++stage)
         if (TBasicEditorForm* editor = EditorOfStage ? EditorOfStage(stage) : nullptr)
             editor->SynEdit->ClearErrorMarks();
-    }
 }
 
 void TLogForm::AddErrorMark(const QString& line)
@@ -202,10 +200,11 @@ void TLogForm::AddErrorMark(const QString& line)
     TBasicEditorForm* editor = EditorOfStage ? EditorOfStage(error->Stage) : nullptr;
     if (!editor)
         return;
-    // A message beyond the text marks the last line, where the jump puts the caret too.
-    std::vector<TErrorMark>& marks = m_marks[error->Stage];
+    // The marks already there are taken where the text has moved them since. A message beyond the
+    // text marks the last line, where the jump puts the caret too.
+    std::vector<TErrorMark> marks = editor->SynEdit->ErrorMarks();
     marks.push_back({std::min(error->Line, editor->SynEdit->LineCount()), DecodeText(error->Message)});
-    editor->SynEdit->SetErrorMarks(marks);
+    editor->SynEdit->SetErrorMarks(std::move(marks));
 }
 
 QStringList TLogForm::Lines() const

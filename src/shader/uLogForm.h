@@ -12,7 +12,6 @@
 
 #include <functional>
 #include <string>
-#include <vector>
 
 class QListWidget;
 class QMenu;
@@ -51,8 +50,9 @@ public:
     TglLogHandler LogHandler();
 
     void ApplyLanguage();
-    // View mode 0: a window of its own with the saved placement (bounds and state).
-    void Undock(const TFormPlacement& placement);
+    // View mode 0: a window of its own with the saved placement (bounds and state; the visibility too
+    // when asked). The lines stay.
+    void Undock(const TFormPlacement& placement, bool applyVisibility = false);
     // View modes 1 and 2: borderless, filling the editors window's log panel, visible.
     void Dock(TEditorsForm* editorsForm);
 
@@ -82,6 +82,4 @@ private:
     // Asks before replacing a file (No asks for another name) and writes the bytes whole.
     void WriteTextFile(const QByteArray& bytes);
     void AddErrorMark(const QString& line);
-
-    std::vector<TErrorMark> m_marks[3];
 };

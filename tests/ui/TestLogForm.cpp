@@ -430,6 +430,18 @@ TEST_F(LogJump, EachDriverFormJumpsToItsEditorAndMarksTheLine)
     EXPECT_TRUE(WaitUntil([] { return QToolTip::isVisible(); }));
     EXPECT_EQ(QToolTip::text(), "'x' : undeclared identifier");
     QToolTip::hideText();
+    ASSERT_TRUE(WaitUntil([] { return !QToolTip::isVisible(); }));
+    // So does the gutter beside it.
+    const QPoint inGutter(edit->contentsRect().left() + 2, edit->viewport()->mapTo(edit, at).y());
+    QWidget* gutter = edit->childAt(inGutter);
+    ASSERT_NE(gutter, nullptr);
+    ASSERT_NE(gutter, edit->viewport());
+    const QPoint gutterAt = gutter->mapFrom(edit, inGutter);
+    QHelpEvent gutterHelp(QEvent::ToolTip, gutterAt, gutter->mapToGlobal(gutterAt));
+    QApplication::sendEvent(gutter, &gutterHelp);
+    EXPECT_TRUE(WaitUntil([] { return QToolTip::isVisible(); }));
+    EXPECT_EQ(QToolTip::text(), "'x' : undeclared identifier");
+    QToolTip::hideText();
 
     // Marks move with the text.
     edit->SetCaret(1, 1);
@@ -482,6 +494,26 @@ TEST_F(LogJump, MarksKeepOtherExtraSelectionsAndGoWithANewText)
     ASSERT_EQ(edit->ErrorMarks().size(), 1u);
     vertex.SetText("void main()\r\n{\r\n}\r\n");
     EXPECT_TRUE(edit->ErrorMarks().empty());
+}
+
+TEST_F(LogJump, TheLogMovesBetweenThePanelAndItsOwnWindowWithItsLines)
+{
+    log.AddLogEntry(QString("kept"));
+    EXPECT_EQ(log.parentWidget(), editors.LogFormPanel);
+    EXPECT_TRUE(log.isVisible());
+    EXPECT_EQ(log.geometry().height(), editors.LogFormPanel->contentsRect().height() - 5);
+
+    log.Undock(MakeFormPlacement(100, 120, 500, 320, 0, true));
+    EXPECT_TRUE(log.isWindow());
+    EXPECT_EQ(log.size(), QSize(400, 200));
+    EXPECT_TRUE(log.isVisible()); // the visibility only when asked for
+    EXPECT_EQ(log.Lines().size(), 1);
+
+    log.Dock(&editors);
+    EXPECT_FALSE(log.isWindow());
+    EXPECT_EQ(log.parentWidget(), editors.LogFormPanel);
+    EXPECT_EQ(log.Lines().size(), 1);
+    EXPECT_EQ(log.SelectedLine(), 0);
 }
 
 // The real Mesa compiler reports through the log's handler; its error lines jump and mark.
