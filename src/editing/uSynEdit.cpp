@@ -3,11 +3,13 @@
 #include "editing/uGlslSyntaxHighlighter.h"
 
 #include <QFontDatabase>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QToolTip>
 
 #include <algorithm>
 #include <vector>
@@ -20,6 +22,18 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override { m_editor->PaintGutter(event); }
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            const auto* help = static_cast<QHelpEvent*>(event);
+            if (!m_editor->ShowErrorToolTip(this, help->pos(), help->globalPos())) {
+                QToolTip::hideText();
+                event->ignore();
+            }
+            return true;
+        }
+        return QWidget::event(event);
+    }
 
 private:
     TSynEdit* m_editor;
@@ -89,6 +103,15 @@ TSynEdit::TSynEdit(QWidget* parent)
     connect(vertical, &QScrollBar::sliderPressed, this, &TSynEdit::ShowScrollHint);
     connect(vertical, &QScrollBar::sliderReleased, m_scrollHint, &QWidget::hide);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &TSynEdit::Scrolled);
+    // Marks belong to the text they were made for; when all of it is replaced (a file loaded, a new
+    // source) they go.
+    m_characterCount = document()->characterCount();
+    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int) {
+        const int before = m_characterCount;
+        m_characterCount = document()->characterCount();
+        if (!m_errorMarks.empty() && position == 0 && before > 1 && removed >= before - 1)
+            ClearErrorMarks();
+    });
     UpdateGutterWidth();
 }
 
@@ -477,6 +500,9 @@ void TSynEdit::PaintGutter(QPaintEvent* event)
     const int caretBlock = textCursor().blockNumber();
     const int width = m_gutter->width() - GutterPadding;
     const int lineHeight = fontMetrics().height();
+    std::vector<int> markedLines;
+    for (const TErrorMark& mark : ErrorMarks())
+        markedLines.push_back(mark.Line);
 
     // Positions are in device-independent pixels; the painter scales them for the screen.
     QTextBlock block = firstVisibleBlock();
@@ -484,14 +510,109 @@ void TSynEdit::PaintGutter(QPaintEvent* event)
     while (block.isValid() && top <= event->rect().bottom()) {
         const qreal height = blockBoundingRect(block).height();
         if (block.isVisible() && top + height >= event->rect().top()) {
-            painter.setPen(colors.color(block.blockNumber() == caretBlock ? QPalette::WindowText
-                                                                          : QPalette::PlaceholderText));
+            const bool marked = std::find(markedLines.begin(), markedLines.end(), block.blockNumber() + 1) !=
+                                markedLines.end();
+            if (marked)
+                painter.fillRect(QRectF(0, top, m_gutter->width(), height), QColor(Qt::red));
+            painter.setPen(marked
+                               ? QColor(Qt::white)
+                               : colors.color(block.blockNumber() == caretBlock ? QPalette::WindowText
+                                                                                : QPalette::PlaceholderText));
             painter.drawText(QRectF(0, top, width, lineHeight), Qt::AlignRight | Qt::AlignVCenter,
                              QString::number(block.blockNumber() + 1));
         }
         top += height;
         block = block.next();
     }
+}
+
+// --- error marks ------------------------------------------------------------------------------------
+
+void TSynEdit::SetErrorMarks(std::vector<TErrorMark> marks)
+{
+    m_errorMarks.clear();
+    for (TErrorMark& mark : marks) {
+        if (mark.Line < 1 || mark.Line > LineCount())
+            continue;
+        const QTextBlock block = document()->findBlockByNumber(mark.Line - 1);
+        const QString text = block.text();
+        // The underline runs under the line's text, from its first to its last non-blank character.
+        int first = 0;
+        while (first < text.size() && IsBlank(text[first]))
+            ++first;
+        int last = static_cast<int>(text.size());
+        while (last > first && IsBlank(text[last - 1]))
+            --last;
+        QTextCursor cursor(document());
+        cursor.setPosition(block.position() + first);
+        cursor.setPosition(block.position() + last, QTextCursor::KeepAnchor);
+        m_errorMarks.push_back({cursor, std::move(mark.Message)});
+    }
+
+    QList<QTextEdit::ExtraSelection> selections;
+    for (const QTextEdit::ExtraSelection& selection : extraSelections())
+        if (!selection.format.hasProperty(ErrorMarkProperty))
+            selections.append(selection);
+    for (const TPlacedMark& mark : m_errorMarks) {
+        QTextEdit::ExtraSelection selection;
+        selection.cursor = mark.Cursor;
+        selection.format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+        selection.format.setUnderlineColor(Qt::red);
+        selection.format.setToolTip(mark.Message);
+        selection.format.setProperty(ErrorMarkProperty, true);
+        selections.append(selection);
+    }
+    setExtraSelections(selections);
+    m_gutter->update();
+}
+
+std::vector<TErrorMark> TSynEdit::ErrorMarks() const
+{
+    std::vector<TErrorMark> marks;
+    for (const TPlacedMark& mark : m_errorMarks)
+        marks.push_back(
+            {document()->findBlock(mark.Cursor.selectionStart()).blockNumber() + 1, mark.Message});
+    return marks;
+}
+
+QString TSynEdit::ErrorMarkText(int line) const
+{
+    QStringList messages;
+    for (const TErrorMark& mark : ErrorMarks())
+        if (mark.Line == line)
+            messages << mark.Message;
+    return messages.join(u'\n');
+}
+
+bool TSynEdit::ShowErrorToolTip(QWidget* widget, const QPoint& position, const QPoint& globalPosition)
+{
+    if (m_errorMarks.empty())
+        return false;
+    // Both the gutter and the viewport start at the top of the text area.
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        const QRectF area = blockBoundingGeometry(block).translated(contentOffset());
+        if (area.top() > position.y())
+            break;
+        if (area.bottom() < position.y())
+            continue;
+        const QString text = ErrorMarkText(block.blockNumber() + 1);
+        if (text.isEmpty())
+            return false;
+        QToolTip::showText(globalPosition, text, widget);
+        return true;
+    }
+    return false;
+}
+
+bool TSynEdit::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (!ShowErrorToolTip(viewport(), help->pos(), help->globalPos()))
+            QToolTip::hideText();
+        return true;
+    }
+    return QPlainTextEdit::viewportEvent(event);
 }
 
 void TSynEdit::ShowScrollHint()

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 
 #include <functional>
+#include <vector>
 
 class QLabel;
 
@@ -17,6 +18,12 @@ enum TSynSearchOption : unsigned {
     ssoReplaceAll = 16, // replace every match from the caret on (backwards: up to the caret)
 };
 using TSynSearchOptions = unsigned;
+
+// A compiler message attached to a line of the text (lines count from 1).
+struct TErrorMark {
+    int Line = 0;
+    QString Message;
+};
 
 class TSynEdit : public QPlainTextEdit {
     Q_OBJECT
@@ -62,6 +69,18 @@ public:
     // The gutter's width in pixels (for tests and layout).
     int GutterWidth() const;
 
+    // Error marks: the line number drawn on red in the gutter, the line's text underlined with a red
+    // wave, the messages as the tooltip of both. Marks move with the text as it is edited. Lines beyond
+    // the text are left out. Other extra selections of the editor are kept; the marks' own carry
+    // ErrorMarkProperty.
+    static constexpr int ErrorMarkProperty = QTextFormat::UserProperty + 1;
+    void SetErrorMarks(std::vector<TErrorMark> marks);
+    void ClearErrorMarks() { SetErrorMarks({}); }
+    // The marks as they stand now, with their current line numbers.
+    std::vector<TErrorMark> ErrorMarks() const;
+    // The messages of the marks on a line, one per text line; empty when it has none.
+    QString ErrorMarkText(int line) const;
+
 signals:
     void InsertModeChanged(bool insertMode);
     // The view scrolled (the completion popup closes then).
@@ -72,6 +91,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     class Gutter;
@@ -85,7 +105,16 @@ private:
     void ShiftLines(bool indent);
     void NewLineWithIndent();
     void ShowScrollHint();
+    // Shows the marks' messages of the line at a viewport or gutter position; false when it has none.
+    bool ShowErrorToolTip(QWidget* widget, const QPoint& position, const QPoint& globalPosition);
 
     Gutter* m_gutter;
     QLabel* m_scrollHint;
+    // One cursor per mark, selecting its line's text; the document keeps it on its line while editing.
+    struct TPlacedMark {
+        QTextCursor Cursor;
+        QString Message;
+    };
+    std::vector<TPlacedMark> m_errorMarks;
+    int m_characterCount = 0;
 };
