@@ -306,9 +306,11 @@ TEST_F(EditorForm, SavingFollowsTheFilterAndAsksBeforeOverwriting)
     EXPECT_EQ(ReadAll(dir / "shader.frag"), "void main(){}");
     EXPECT_EQ(form.FileName, Q(dir / "shader.frag"));
     EXPECT_FALSE(form.Modified);
-    AnswerSaveDialog(Q(dir / "shader"), 1);
+    // Names share no prefix with the files already there: the dialog's completion would otherwise race
+    // with the typed name.
+    AnswerSaveDialog(Q(dir / "notes"), 1);
     ASSERT_TRUE(form.SaveAs());
-    EXPECT_TRUE(std::filesystem::exists(dir / "shader.txt"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "notes.txt"));
     AnswerSaveDialog(Q(dir / "a.txt"), 0);
     ASSERT_TRUE(form.SaveAs());
     EXPECT_TRUE(std::filesystem::exists(dir / "a.txt.frag"));

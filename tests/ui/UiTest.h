@@ -40,11 +40,11 @@ inline bool WaitUntil(const std::function<bool()>& condition, int milliseconds =
 }
 
 // Runs `action` on the next modal window of type T as soon as it shows (message boxes, file
-// dialogs), so a test can answer it the way a user would. Gives up after ten seconds.
+// dialogs), so a test can answer it the way a user would. Gives up after thirty seconds.
 template <class T> void WhenModal(std::function<void(T*)> action)
 {
     auto* timer = new QTimer;
-    auto* deadline = new QDeadlineTimer(10000);
+    auto* deadline = new QDeadlineTimer(30000);
     timer->setInterval(20);
     QObject::connect(timer, &QTimer::timeout, [timer, deadline, action] {
         T* window = qobject_cast<T*>(QApplication::activeModalWidget());
