@@ -22,15 +22,21 @@ set(expected
     share/shadeforge/lang/english.lang
     share/applications/shadeforge.desktop
     share/mime/packages/shadeforge.xml)
-if(IS_DIRECTORY "${SOURCE_DIR}/data/icons")
-    file(GLOB icons RELATIVE "${SOURCE_DIR}/data" "${SOURCE_DIR}/data/icons/*")
-    foreach(icon IN LISTS icons)
-        list(APPEND expected "share/shadeforge/data/${icon}")
-    endforeach()
-    if(EXISTS "${SOURCE_DIR}/data/icons/shadeforge_256.png")
-        list(APPEND expected share/icons/hicolor/256x256/apps/shadeforge.png)
-    endif()
+# The icons rendered beside the built program, all of them shared data, and the desktop's sizes of the
+# program's and the file types' icons in the hicolor theme.
+file(GLOB icons RELATIVE "${BUILD_DIR}/data" "${BUILD_DIR}/data/icons/*.png")
+if(NOT icons)
+    message(FATAL_ERROR "No icons in ${BUILD_DIR}/data/icons")
 endif()
+foreach(icon IN LISTS icons)
+    list(APPEND expected "share/shadeforge/data/${icon}")
+endforeach()
+foreach(size 16 32 48 256)
+    foreach(name apps/shadeforge mimetypes/text-x-glsl-vert mimetypes/text-x-glsl-frag mimetypes/text-x-glsl-geo
+                 mimetypes/application-x-shadeforge-project mimetypes/application-x-shadeforge-shader)
+        list(APPEND expected "share/icons/hicolor/${size}x${size}/${name}.png")
+    endforeach()
+endforeach()
 set(missing)
 foreach(file IN LISTS expected)
     if(NOT EXISTS "${prefix}/${file}")
