@@ -295,6 +295,19 @@ TEST(AboutForm, PictureOnlyWhenTheIconFileIsAnImage)
 
 // --- splash window ---------------------------------------------------------------------------------
 
+namespace {
+
+struct PaintCounter : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+} // namespace
+
 TEST(FlashForm, ShowsProgressOnTopInTheScreenCentre)
 {
     TempDir base;
@@ -309,10 +322,15 @@ TEST(FlashForm, ShowsProgressOnTopInTheScreenCentre)
     const QPoint offset = flash.frameGeometry().center() - flash.screen()->geometry().center();
     EXPECT_LE(offset.manhattanLength(), 2);
 
+    // Start-up runs its long steps without an event loop: each text must be painted by Progress itself.
+    PaintCounter paints;
+    flash.LogLab->installEventFilter(&paints);
     const QSize size = flash.size();
     for (const char* step : {FlashLoadingData, FlashInitEditor, FlashInitRenderContext}) {
+        paints.count = 0;
         flash.Progress(step);
         EXPECT_EQ(flash.LogLab->text(), step);
+        EXPECT_GE(paints.count, 1) << step;
         // The window keeps its size and place while the texts change.
         EXPECT_EQ(flash.size(), size);
     }
