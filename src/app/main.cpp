@@ -1,80 +1,208 @@
+#include "app/uAboutForm.h"
+#include "app/uCommandLine.h"
+#include "app/uDataLocation.h"
+#include "app/uFlashForm.h"
+#include "app/uIcons.h"
+#include "app/uMainForm.h"
 #include "app/uMessageReporter.h"
+#include "app/uSingleInstance.h"
 #include "editing/uEditorsForm.h"
 #include "editing/uFragmentShaderEditorForm.h"
 #include "editing/uGeometryShaderEditorForm.h"
 #include "editing/uVertexShaderEditorForm.h"
 #include "language/uglslData.h"
+#include "shader/uLogForm.h"
 
 #include <QApplication>
-#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+#include <memory>
 
 namespace {
 
-// Until the main window takes over, closing the editors window asks about unsaved changes first.
-class TCloseQuery : public QObject {
-public:
-    explicit TCloseQuery(std::function<bool()> canClose) : m_canClose(std::move(canClose)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Close && !m_canClose()) {
-            event->ignore();
-            return true;
+// The program's arguments as one command line, program first, with the file after "-o" made absolute
+// against this process's working folder: the instance that opens it may run in another folder.
+QByteArray OwnCommandLine(const QStringList& arguments)
+{
+    std::vector<std::string> args;
+    bool afterOption = false;
+    bool fileDone = false;
+    for (const QString& argument : arguments) {
+        QString value = argument;
+        if (afterOption && !fileDone && !value.isEmpty()) {
+            value = QFileInfo(value).absoluteFilePath();
+            fileDone = true;
         }
-        return QObject::eventFilter(watched, event);
+        afterOption = argument.compare("-o", Qt::CaseInsensitive) == 0 && !fileDone;
+        args.push_back(value.toStdString());
+    }
+    try {
+        return QByteArray::fromStdString(JoinCommandLine(args));
+    } catch (const std::exception&) {
+        // A file name the command-line syntax cannot carry: hand over the program alone, which only
+        // brings the running instance to the front.
+        return arguments.isEmpty() ? QByteArray() : arguments.first().toUtf8();
+    }
+}
+
+// Runs the command lines handed over by later starts; one that arrives while a modal window waits for
+// an answer is kept until that window has closed.
+class THandOverQueue : public QObject {
+public:
+    explicit THandOverQueue(TMainForm& mainForm, std::function<void()> processed)
+        : m_mainForm(mainForm), m_processed(std::move(processed))
+    {
+        m_retry.setInterval(200);
+        connect(&m_retry, &QTimer::timeout, this, &THandOverQueue::Run);
+    }
+    void Add(const QByteArray& commandLine)
+    {
+        m_pending.append(QString::fromUtf8(commandLine));
+        m_mainForm.BringToFront();
+        Run();
     }
 
 private:
-    std::function<bool()> m_canClose;
+    void Run()
+    {
+        if (QApplication::activeModalWidget()) {
+            m_retry.start();
+            return;
+        }
+        m_retry.stop();
+        while (!m_pending.isEmpty()) {
+            m_mainForm.ProcessCommandLine(m_pending.takeFirst());
+            m_processed();
+        }
+    }
+
+    TMainForm& m_mainForm;
+    std::function<void()> m_processed;
+    QStringList m_pending;
+    QTimer m_retry;
 };
+
+// With SHADEFORGE_TRACE_FILE set, each processed command line appends the files the three editors
+// hold, so that scripts driving the program from outside can see what it opened.
+void TraceEditorFiles(const std::array<const TBasicEditorForm*, 3>& editors)
+{
+    const QString path = qEnvironmentVariable("SHADEFORGE_TRACE_FILE");
+    if (path.isEmpty())
+        return;
+    QFile trace(path);
+    if (!trace.open(QIODevice::Append))
+        return;
+    QStringList fields;
+    const char* names[3] = {"vertex", "fragment", "geometry"};
+    for (int i = 0; i < 3; ++i)
+        fields << QString("%1=%2").arg(names[i], editors[static_cast<std::size_t>(i)]->FileName);
+    trace.write((fields.join('\t') + '\n').toUtf8());
+}
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    application.setApplicationName("shadeforge");
     application.setApplicationDisplayName("Shadeforge");
+    const QByteArray commandLine = OwnCommandLine(application.arguments());
 
-    // The language database is loaded before any window and saved when the program ends.
+    // A second start hands its command line to the first and ends without a window.
+    TSingleInstance instance;
+    if (!instance.Listen()) {
+        TSingleInstance::HandOver(QString::fromLatin1(TSingleInstance::DefaultInstanceId), commandLine, 1500);
+        return 0;
+    }
+
+    const std::filesystem::path dataBase =
+        ResolveDataBase(QCoreApplication::applicationDirPath().toStdString(), DefaultXdgDataHome());
+
+    SetIconFolder(dataBase / "data" / "icons");
+    application.setWindowIcon(ApplicationIcon());
+    auto flashForm = std::make_unique<TFlashForm>(dataBase);
+    flashForm->show();
+    flashForm->Progress(FlashLoadingData);
+
+    // Messages of the start-up must not hide under the splash, which stays on top.
     TMessageBoxReporter reporter;
-    SetGlslDataLocation(QCoreApplication::applicationDirPath().toStdString(), &reporter);
+    reporter.BeforeShow = [&flashForm] {
+        if (flashForm)
+            flashForm->hide();
+    };
+    SetGlslDataLocation(dataBase, &reporter);
     try {
-        // The texts of the interface and of the descriptions; the language menu will choose others.
-        GetGlslData().Strings.LoadLanguage("english.lang");
-    } catch (const std::exception& e) {
-        reporter.ShowError(e.what());
+        GetGlslData();
+    } catch (const std::exception& error) {
+        reporter.ShowError(error.what());
     }
 
     int result = 0;
     {
-        // The editors window holds the three stage editors on its pages.
+        flashForm->Progress(FlashInitEditor);
+        // Created once, in this order: the others take their placement and docking from the main window.
+        TMainForm mainForm(dataBase);
         TEditorsForm editorsForm;
-        TVertexShaderEditorForm vertexEditor(&editorsForm);
-        TFragmentShaderEditorForm fragmentEditor(&editorsForm);
-        TGeometryShaderEditorForm geometryEditor(&editorsForm);
-        TBasicEditorForm* editors[3] = {&vertexEditor, &fragmentEditor, &geometryEditor};
-        editorsForm.OnShowStageEditor = [&](TShaderStage stage) { editors[stage]->setFocus(); };
-        for (int i = 1; i < argc; ++i) {
-            // A shader file named on the command line opens in the editor of its stage.
-            const QString name = QString::fromLocal8Bit(argv[i]);
-            for (TBasicEditorForm* editor : editors)
-                if (name.endsWith(editor->StageExtension(), Qt::CaseInsensitive)) {
-                    editor->OpenFile(name);
-                    editorsForm.PageControl->setCurrentIndex(editor->Stage);
-                }
+        TVertexShaderEditorForm vertexEditor(nullptr);
+        TFragmentShaderEditorForm fragmentEditor(nullptr);
+        TGeometryShaderEditorForm geometryEditor(nullptr);
+        TLogForm logForm;
+        TAboutForm aboutForm(dataBase, &mainForm);
+        mainForm.AttachWindows(&editorsForm, {&vertexEditor, &fragmentEditor, &geometryEditor}, &logForm);
+        logForm.EditorOfStage = [&](TShaderStage stage) -> TBasicEditorForm* {
+            TBasicEditorForm* editors[3] = {&vertexEditor, &fragmentEditor, &geometryEditor};
+            return stage <= ssGeometry ? editors[stage] : nullptr;
+        };
+        logForm.OnShowStageEditor = [&](TShaderStage stage) { mainForm.ShowStageEditor(stage); };
+        mainForm.OnAbout = [&] { aboutForm.exec(); };
+        mainForm.OnLanguageChanged = [&] {
+            editorsForm.ApplyLanguage();
+            vertexEditor.ApplyLanguage();
+            fragmentEditor.ApplyLanguage();
+            geometryEditor.ApplyLanguage();
+            logForm.ApplyLanguage();
+        };
+        mainForm.OnClosed = [] { QCoreApplication::quit(); };
+        mainForm.EnableCompileCommands(false);
+        mainForm.ApplyEditorBackground();
+
+        auto trace = [&] { TraceEditorFiles({&vertexEditor, &fragmentEditor, &geometryEditor}); };
+        THandOverQueue handOvers(mainForm, trace);
+        QObject::connect(&instance, &TSingleInstance::Received, &handOvers,
+                         [&handOvers](const QByteArray& text) { handOvers.Add(text); });
+
+        mainForm.ProcessCommandLine(QString::fromUtf8(commandLine));
+        flashForm.reset();
+        trace();
+
+        if (mainForm.EditorViewMode == 0) {
+            // The vertex editor ends in front.
+            for (QWidget* editor : {static_cast<QWidget*>(&geometryEditor), static_cast<QWidget*>(&fragmentEditor),
+                                    static_cast<QWidget*>(&vertexEditor)})
+                if (!editor->isVisible())
+                    editor->show();
+            if (!logForm.isVisible())
+                logForm.show();
+        } else if (mainForm.EditorViewMode == 1) {
+            editorsForm.show();
         }
-        TCloseQuery closeQuery([&] {
-            for (TBasicEditorForm* editor : editors)
-                if (!editor->QuerySave())
-                    return false;
-            return true;
-        });
-        editorsForm.installEventFilter(&closeQuery);
-        editorsForm.show();
+        mainForm.show();
+        if (!mainForm.ActiveEditor)
+            mainForm.ShowStageEditor(ssVertex);
         result = application.exec();
+        // Leaving this block destroys the windows (the editors stop their overview workers) before the
+        // database is written and freed; the main window writes the settings as it goes.
     }
-    FreeGlslData();
+    try {
+        FreeGlslData();
+    } catch (const std::exception& error) {
+        QMessageBox::critical(nullptr, QApplication::applicationDisplayName(), QString::fromUtf8(error.what()));
+    }
     return result;
 }

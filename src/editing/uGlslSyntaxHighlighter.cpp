@@ -9,12 +9,12 @@
 #include <QTextDocument>
 #include <QTimer>
 
-namespace {
-
 QColor ToQColor(TColor color)
 {
     return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
 }
+
+namespace {
 
 // The adapter of each document, so the editor can have the lines it is about to paint coloured.
 QHash<const QTextDocument*, TGlslSyntaxHighlighter*>& Registry()

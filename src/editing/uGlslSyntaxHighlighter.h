@@ -9,10 +9,15 @@
 #include <QTextCursor>
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 class TSynHighlighterGLSL;
 class TSynHighlighterAttributes;
+class QColor;
+
+// A highlighter colour (0x00BBGGRR) as Qt's colour.
+QColor ToQColor(std::int32_t color);
 
 class TGlslSyntaxHighlighter : public QSyntaxHighlighter {
     Q_OBJECT

@@ -1,0 +1,292 @@
+// The main window with its editors, driven as a user does: view modes, languages, commands, closing.
+#include "UiTest.h"
+
+#include "app/uMainForm.h"
+#include "app/uSettingsFile.h"
+#include "editing/uEditorsForm.h"
+#include "editing/uFragmentShaderEditorForm.h"
+#include "editing/uGeometryShaderEditorForm.h"
+#include "editing/uSynEdit.h"
+#include "editing/uTextCodec.h"
+#include "editing/uVertexShaderEditorForm.h"
+#include "language/uglslData.h"
+#include "support/TempDir.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <fstream>
+#include <memory>
+
+namespace {
+
+std::filesystem::path DataBase()
+{
+    return GetGlslData().Strings.LanguageDirectory().parent_path();
+}
+
+std::filesystem::path SettingsPath()
+{
+    return DataBase() / "data" / "settings.dat";
+}
+
+void WriteAll(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+// The main window and every window it arranges, as the program creates them.
+struct TShell {
+    TShell()
+    {
+        main = std::make_unique<TMainForm>(DataBase());
+        editorsForm = std::make_unique<TEditorsForm>();
+        vertex = std::make_unique<TVertexShaderEditorForm>(nullptr);
+        fragment = std::make_unique<TFragmentShaderEditorForm>(nullptr);
+        geometry = std::make_unique<TGeometryShaderEditorForm>(nullptr);
+        log = std::make_unique<QWidget>();
+        log->setLayout(new QVBoxLayout);
+        main->AttachWindows(editorsForm.get(), {vertex.get(), fragment.get(), geometry.get()}, log.get());
+        main->show();
+    }
+    ~TShell()
+    {
+        // Children of the main window go first, as at program end.
+        log.reset();
+        geometry.reset();
+        fragment.reset();
+        vertex.reset();
+        editorsForm.reset();
+        main.reset();
+    }
+    std::unique_ptr<TMainForm> main;
+    std::unique_ptr<TEditorsForm> editorsForm;
+    std::unique_ptr<TBasicEditorForm> vertex, fragment, geometry;
+    std::unique_ptr<QWidget> log;
+};
+
+class MainForm : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::remove(SettingsPath());
+        GetGlslData().Strings.LoadLanguage("english.lang");
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove(SettingsPath());
+        std::filesystem::remove(DataBase() / "lang" / "zz_test.lang");
+        GetGlslData().Strings.LoadLanguage("english.lang");
+    }
+};
+
+QRect Bounds(const QWidget& window)
+{
+    return window.geometry();
+}
+
+} // namespace
+
+TEST_F(MainForm, ViewModesDockAndRestoreEveryWindow)
+{
+    TShell shell;
+    TMainForm& main = *shell.main;
+    ASSERT_EQ(main.EditorViewMode, 0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    EXPECT_EQ(main.height(), main.maximumHeight()); // the short layout: menu and tool bar only
+    const int shortHeight = main.height();
+    EXPECT_TRUE(shell.vertex->isWindow());
+
+    // Mode 0 windows stand where the user put them.
+    shell.vertex->show();
+    shell.fragment->show();
+    shell.log->show();
+    shell.vertex->setGeometry(120, 140, 500, 400);
+    shell.fragment->setGeometry(160, 180, 520, 380);
+    QTest::qWait(50);
+    const QRect vertexBounds = Bounds(*shell.vertex);
+    const QRect fragmentBounds = Bounds(*shell.fragment);
+
+    main.SetEditorViewMode(2);
+    EXPECT_TRUE(main.MainHoldsEditors);
+    EXPECT_TRUE(main.Item("AllInMainFormItem")->isChecked());
+    EXPECT_FALSE(shell.vertex->isWindow());
+    EXPECT_EQ(shell.vertex->parentWidget(), shell.editorsForm->Page(ssVertex));
+    EXPECT_EQ(shell.log->parentWidget(), shell.editorsForm->LogFormPanel);
+    EXPECT_EQ(shell.editorsForm->parentWidget(), main.EditorsFormPanel);
+    EXPECT_TRUE(main.EditorsFormPanel->isVisible());
+    EXPECT_GE(main.minimumHeight(), TMainForm::TallMinimumHeight);
+    ASSERT_TRUE(WaitUntil([&] { return main.height() > shortHeight; }));
+
+    main.SetEditorViewMode(0);
+    EXPECT_FALSE(main.MainHoldsEditors);
+    EXPECT_TRUE(shell.vertex->isWindow());
+    EXPECT_TRUE(shell.vertex->isVisible());
+    EXPECT_TRUE(shell.log->isWindow());
+    EXPECT_FALSE(shell.editorsForm->isVisible());
+    EXPECT_FALSE(main.EditorsFormPanel->isVisible());
+    ASSERT_TRUE(WaitUntil([&] { return main.height() == shortHeight; }));
+    EXPECT_TRUE(WaitUntil([&] { return Bounds(*shell.vertex) == vertexBounds; })) << Bounds(*shell.vertex).x();
+    EXPECT_EQ(Bounds(*shell.fragment), fragmentBounds);
+
+    // 2 -> 1 takes the editors window out with its minimum size; choosing the same mode changes nothing.
+    main.SetEditorViewMode(2);
+    main.SetEditorViewMode(1);
+    EXPECT_TRUE(shell.editorsForm->isWindow());
+    EXPECT_TRUE(shell.editorsForm->isVisible());
+    EXPECT_EQ(shell.editorsForm->minimumSize(), QSize(400, 350));
+    EXPECT_EQ(shell.fragment->parentWidget(), shell.editorsForm->Page(ssFragment));
+    const QRect editorsBounds = Bounds(*shell.editorsForm);
+    main.Item("AllInOwnFormItem")->trigger();
+    EXPECT_EQ(Bounds(*shell.editorsForm), editorsBounds);
+    EXPECT_TRUE(shell.editorsForm->isWindow());
+}
+
+TEST_F(MainForm, TheSettingsFileKeepsTheLayoutAcrossStarts)
+{
+    {
+        TShell shell;
+        shell.main->SetEditorViewMode(2);
+        shell.main->SetBigSymbols(false);
+        shell.main->close();
+    }
+    ASSERT_TRUE(std::filesystem::exists(SettingsPath()));
+    const TSettings saved = ReadSettings(SettingsPath(), DefaultSettings(1600, 1200));
+    EXPECT_EQ(saved.EditorViewMode, 2);
+    EXPECT_TRUE(saved.MainHoldsEditors);
+    EXPECT_FALSE(saved.BigSymbols);
+    EXPECT_EQ(saved.LanguageFileName, "english.lang");
+
+    TShell next;
+    EXPECT_EQ(next.main->EditorViewMode, 2);
+    EXPECT_TRUE(next.main->MainHoldsEditors);
+    EXPECT_EQ(next.editorsForm->parentWidget(), next.main->EditorsFormPanel);
+    EXPECT_EQ(next.main->ToolBar->iconSize(), QSize(16, 16));
+    EXPECT_FALSE(next.main->Item("BigSymbolsItem")->isChecked());
+}
+
+TEST_F(MainForm, LanguagesRelabelMenusAndHints)
+{
+    // A second language: the english file with other texts for the File menu and the Save item.
+    QFile english(QString::fromStdString((DataBase() / "lang" / "english.lang").string()));
+    ASSERT_TRUE(english.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = english.readAll().split('\n');
+    lines[0] = "Testsprache";
+    lines[8] = "&Datei";
+    lines[103] = "&Sichern";
+    lines[54] = "";
+    WriteAll(DataBase() / "lang" / "zz_test.lang", lines.join('\n').toStdString());
+
+    TShell shell;
+    TMainForm& main = *shell.main;
+    QAction* english_item = nullptr;
+    QAction* test_item = nullptr;
+    for (QAction* action : main.LanguageItem->actions()) {
+        if (action->text() == "Testsprache")
+            test_item = action;
+        else if (action->isCheckable() && action->isChecked())
+            english_item = action;
+    }
+    ASSERT_NE(test_item, nullptr);
+    ASSERT_NE(english_item, nullptr);
+    EXPECT_EQ(main.FileItem->title(), "&File");
+    QAction* saveButton = main.findChild<QAction*>("SaveTB");
+    EXPECT_EQ(saveButton->toolTip(), "Save");
+
+    int others = 0;
+    main.OnLanguageChanged = [&] { ++others; };
+    test_item->trigger();
+    EXPECT_EQ(main.LanguageFileName, "zz_test.lang");
+    EXPECT_TRUE(test_item->isChecked());
+    EXPECT_EQ(others, 1);
+    EXPECT_EQ(main.FileItem->title(), "&Datei");
+    EXPECT_EQ(main.Item("SaveItem")->text(), "&Sichern");
+    EXPECT_EQ(saveButton->toolTip(), "Sichern"); // the hint loses its "&"
+    // A number without text: the item falls back to its name, the button shows no hint.
+    EXPECT_EQ(main.Item("VertexShaderEditorItem")->text(), "VertexShaderEditorItem");
+    EXPECT_TRUE(main.findChild<QAction*>("VertexShaderEditorTB")->toolTip().isEmpty());
+    EXPECT_EQ(main.windowTitle(), "Shadeforge");
+
+    english_item->trigger();
+    EXPECT_EQ(main.FileItem->title(), "&File");
+}
+
+TEST_F(MainForm, CommandsActOnTheActiveEditor)
+{
+    TempDir dir;
+    TShell shell;
+    TMainForm& main = *shell.main;
+    EXPECT_EQ(main.ActiveEditor, nullptr);
+    main.Item("SelectAllItem")->trigger(); // nothing happens without an active editor
+
+    WriteAll(dir / "a.VERT", "void main() { gl_Position = vec4(0.0); }\n");
+    WriteAll(dir / "b.frag", "void main() { gl_FragColor = vec4(1.0); }\n");
+    main.ProcessCommandLine("/usr/bin/shadeforge -O \"" + QString::fromStdString((dir / "a.VERT").string()) + "\"");
+    EXPECT_TRUE(shell.vertex->SynEdit->toPlainText().contains("gl_Position"));
+    EXPECT_EQ(main.ActiveEditor, shell.vertex.get());
+    main.ProcessCommandLine("shadeforge " + QString::fromStdString((dir / "b.frag").string()));
+    EXPECT_FALSE(shell.fragment->SynEdit->toPlainText().contains("vec4(1.0)")); // no "-o": nothing opens
+    main.ProcessCommandLine("shadeforge -o " + QString::fromStdString((dir / "b.frag").string()) + " -o x.vert");
+    EXPECT_TRUE(shell.fragment->SynEdit->toPlainText().contains("vec4(1.0)"));
+    EXPECT_EQ(main.ActiveEditor, shell.fragment.get());
+
+    // Edit and file commands reach the active editor only.
+    main.Item("SelectAllItem")->trigger();
+    main.Item("CutItem")->trigger();
+    EXPECT_TRUE(shell.fragment->SynEdit->toPlainText().isEmpty());
+    EXPECT_FALSE(shell.vertex->SynEdit->toPlainText().isEmpty());
+    main.Item("UndoItem")->trigger();
+    EXPECT_TRUE(shell.fragment->SynEdit->toPlainText().contains("vec4(1.0)"));
+    shell.fragment->SynEdit->moveCursor(QTextCursor::End);
+    QTest::keyClicks(shell.fragment->SynEdit, "//x");
+    main.Item("SaveItem")->trigger();
+    QFile saved(QString::fromStdString((dir / "b.frag").string()));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().endsWith("//x"));
+
+    // The stage items make their editor the target in every view mode.
+    for (int mode : {1, 2, 0}) {
+        main.SetEditorViewMode(mode);
+        main.Item("GeometryShaderEditorItem")->trigger();
+        EXPECT_EQ(main.ActiveEditor, shell.geometry.get()) << mode;
+        if (mode != 0)
+            EXPECT_EQ(shell.editorsForm->PageControl->currentIndex(), 2);
+        main.Item("VertexShaderEditorItem")->trigger();
+        EXPECT_EQ(main.ActiveEditor, shell.vertex.get()) << mode;
+    }
+}
+
+TEST_F(MainForm, ClosingAsksAboutModifiedEditors)
+{
+    TShell shell;
+    TMainForm& main = *shell.main;
+    ASSERT_TRUE(ShowActive(main));
+    shell.vertex->Modified = true;
+    int closed = 0;
+    main.OnClosed = [&] { ++closed; };
+
+    QString question;
+    WhenModal<QMessageBox>([&question](QMessageBox* box) {
+        question = box->text();
+        box->button(QMessageBox::Abort)->click();
+    });
+    QTest::keyClick(&main, Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return !question.isEmpty(); }));
+    EXPECT_EQ(question, StringText(117, "Save?"));
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_EQ(closed, 0);
+
+    WhenModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
+    main.Item("CloseItem")->trigger();
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(shell.vertex->Modified); // nothing was saved
+    EXPECT_FALSE(shell.vertex->isVisible());
+}
