@@ -179,7 +179,6 @@ int main(int argc, char* argv[])
 
         mainForm.ProcessCommandLine(QString::fromUtf8(commandLine));
         flashForm.reset();
-        trace();
 
         if (mainForm.EditorViewMode == 0) {
             // The vertex editor ends in front.
@@ -195,6 +194,8 @@ int main(int argc, char* argv[])
         mainForm.show();
         if (!mainForm.ActiveEditor)
             mainForm.ShowStageEditor(ssVertex);
+        // Traced once the loop runs, that is when the windows shown above are on the screen.
+        QTimer::singleShot(0, &mainForm, trace);
         result = application.exec();
         // Leaving this block destroys the windows (the editors stop their overview workers) before the
         // database is written and freed; the main window writes the settings as it goes.
