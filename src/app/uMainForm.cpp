@@ -185,11 +185,6 @@ TFormPlacement OnScreens(TFormPlacement placement)
     return placement;
 }
 
-QString ReplaceName(QString text, const QString& value)
-{
-    return text.replace("%s", value, Qt::CaseInsensitive);
-}
-
 } // namespace
 
 TMainForm* MainForm()
@@ -497,7 +492,7 @@ void TMainForm::ToggleAssociation(int type)
         item->setChecked(!associated);
         const QString text = associated ? StringText(164, "Files of type %s no longer open with Shadeforge.")
                                         : StringText(163, "Files of type %s now open with Shadeforge.");
-        QMessageBox::information(this, QApplication::applicationDisplayName(), ReplaceName(text, extension));
+        QMessageBox::information(this, QApplication::applicationDisplayName(), WithName(text, extension));
     } else {
         item->setChecked(associated);
         QMessageBox::critical(this, QApplication::applicationDisplayName(),
@@ -752,37 +747,8 @@ void TMainForm::UpdateCommandStates()
 
 void TMainForm::RunEditCommand(int tag)
 {
-    if (!ActiveEditor)
-        return;
-    TSynEdit* edit = ActiveEditor->SynEdit;
-    switch (tag) {
-    case 601:
-        edit->undo();
-        break;
-    case 602:
-        edit->redo();
-        break;
-    case 603:
-        edit->cut();
-        break;
-    case 201:
-        edit->copy();
-        break;
-    case 604:
-        edit->paste();
-        break;
-    case 502: {
-        QTextCursor cursor = edit->textCursor();
-        cursor.deleteChar();
-        edit->setTextCursor(cursor);
-        break;
-    }
-    case 199:
-        edit->selectAll();
-        break;
-    default:
-        break;
-    }
+    if (ActiveEditor)
+        ActiveEditor->RunEditorCommand(tag);
 }
 
 void TMainForm::RunSearchItem(int tag)

@@ -1,6 +1,7 @@
 #include "editing/uBasicEditorForm.h"
 
 #include "editing/uEditorsForm.h"
+#include "editing/uFormUtils.h"
 #include "editing/uGlslSyntaxHighlighter.h"
 #include "editing/uOverloadOverview.h"
 #include "editing/uSynCompletion.h"
@@ -29,37 +30,6 @@ bool IsIdentifierChar(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_';
-}
-
-// "Vertex shaders (*.vert)|*.vert|Text files (*.txt)|*.txt" -> Qt's name filters.
-QStringList NameFilters(const QString& filter)
-{
-    QStringList filters;
-    const QStringList parts = filter.split(u'|');
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString description = parts[i];
-        const QString patterns = QString(parts[i + 1]).replace(u';', u' ');
-        // Qt reads the patterns from the parentheses; a description without them gets them added.
-        if (!description.contains(u'(') || !description.contains(patterns))
-            description += " (" + patterns + ")";
-        filters << description;
-    }
-    return filters;
-}
-
-// Replaces every "%s" (either letter case) by `value`.
-QString WithName(QString text, const QString& value)
-{
-    return text.replace("%s", value, Qt::CaseInsensitive);
-}
-
-QMessageBox::StandardButton AskYesNoAbort(QWidget* parent, const QString& text)
-{
-    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Abort, parent);
-    box.setDefaultButton(QMessageBox::Yes);
-    box.setEscapeButton(QMessageBox::Abort);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
 struct TStageInfo {

@@ -93,6 +93,9 @@ public:
     bool SaveAs();
     bool SaveSourceFile(const QString& name, bool overwriteKnown);
     void UpdateStatusPanel(int index);
+    // The edit command of a menu tag: 601 undo, 602 redo, 603 cut, 201 copy, 604 paste, 502 delete,
+    // 199 select all; others do nothing.
+    void RunEditorCommand(int tag);
 
     // The whole text with the file's line breaks, as it would be saved.
     QString Text() const;
@@ -124,8 +127,6 @@ protected:
 
 private:
     void CreateContextMenu();
-    // The editor command of a context menu item's tag, for an editor without a main window.
-    void RunEditorCommand(int tag);
     void ConfigureCompletion();
     bool SynEditKeyDown(QKeyEvent* event);
     bool SynEditKeyPress(QChar c);

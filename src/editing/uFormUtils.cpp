@@ -1,6 +1,7 @@
 #include "editing/uFormUtils.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QSignalBlocker>
 #include <QWidget>
 
@@ -38,4 +39,33 @@ void SetCheckedSilently(QAbstractButton& button, bool checked)
 {
     const QSignalBlocker blocker(button);
     button.setChecked(checked);
+}
+
+QStringList NameFilters(const QString& filter)
+{
+    QStringList filters;
+    const QStringList parts = filter.split(u'|');
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i];
+        const QString patterns = QString(parts[i + 1]).replace(u';', u' ');
+        // Qt reads the patterns from the parentheses; a description without them gets them added.
+        if (!description.contains(u'(') || !description.contains(patterns))
+            description += " (" + patterns + ")";
+        filters << description;
+    }
+    return filters;
+}
+
+QString WithName(QString text, const QString& value)
+{
+    return text.replace("%s", value, Qt::CaseInsensitive);
+}
+
+QMessageBox::StandardButton AskYesNoAbort(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Abort, parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Abort);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
 }

@@ -4,8 +4,19 @@
 
 #include "language/uUtils.h"
 
+#include <QMessageBox>
+#include <QStringList>
+
 class QAbstractButton;
 class QWidget;
+
+// A file dialog filter of the string table ("Text files (*.txt)|*.txt|All files (*)|*") as Qt's name
+// filters.
+QStringList NameFilters(const QString& filter);
+// `text` with every "%s" (either letter case) replaced by `value`.
+QString WithName(QString text, const QString& value);
+// A question with Yes, No and Abort, Yes the default.
+QMessageBox::StandardButton AskYesNoAbort(QWidget* parent, const QString& text);
 
 TFormPlacement GetFormPlacement(const QWidget& window);
 // Sets the bounds, the visibility only when `applyVisibility`, then the window state. A placement

@@ -49,25 +49,6 @@ public:
     }
 };
 
-// "Text files (*.txt)|*.txt|All files (*)|*" -> Qt's name filters.
-QStringList NameFilters(const QString& filter)
-{
-    QStringList filters;
-    const QStringList parts = filter.split(u'|');
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString description = parts[i];
-        const QString patterns = QString(parts[i + 1]).replace(u';', u' ');
-        if (!description.contains(u'(') || !description.contains(patterns))
-            description += " (" + patterns + ")";
-        filters << description;
-    }
-    return filters;
-}
-
-QString WithName(QString text, const QString& value)
-{
-    return text.replace("%s", value, Qt::CaseInsensitive);
-}
 
 } // namespace
 
