@@ -2,6 +2,7 @@
 #include "app/uCommandLine.h"
 #include "app/uDataLocation.h"
 #include "app/uFlashForm.h"
+#include "app/uHandOverQueue.h"
 #include "app/uIcons.h"
 #include "app/uMainForm.h"
 #include "app/uMessageReporter.h"
@@ -50,43 +51,6 @@ QByteArray OwnCommandLine(const QStringList& arguments)
         return arguments.isEmpty() ? QByteArray() : arguments.first().toUtf8();
     }
 }
-
-// Runs the command lines handed over by later starts; one that arrives while a modal window waits for
-// an answer is kept until that window has closed.
-class THandOverQueue : public QObject {
-public:
-    explicit THandOverQueue(TMainForm& mainForm, std::function<void()> processed)
-        : m_mainForm(mainForm), m_processed(std::move(processed))
-    {
-        m_retry.setInterval(200);
-        connect(&m_retry, &QTimer::timeout, this, &THandOverQueue::Run);
-    }
-    void Add(const QByteArray& commandLine)
-    {
-        m_pending.append(QString::fromUtf8(commandLine));
-        m_mainForm.BringToFront();
-        Run();
-    }
-
-private:
-    void Run()
-    {
-        if (QApplication::activeModalWidget()) {
-            m_retry.start();
-            return;
-        }
-        m_retry.stop();
-        while (!m_pending.isEmpty()) {
-            m_mainForm.ProcessCommandLine(m_pending.takeFirst());
-            m_processed();
-        }
-    }
-
-    TMainForm& m_mainForm;
-    std::function<void()> m_processed;
-    QStringList m_pending;
-    QTimer m_retry;
-};
 
 // With SHADEFORGE_TRACE_FILE set, each processed command line appends the files the three editors
 // hold, so that scripts driving the program from outside can see what it opened.

@@ -1,6 +1,7 @@
 // The main window with its editors, driven as a user does: view modes, languages, commands, closing.
 #include "UiTest.h"
 
+#include "app/uHandOverQueue.h"
 #include "app/uMainForm.h"
 #include "app/uSettingsFile.h"
 #include "editing/uEditorsForm.h"
@@ -289,4 +290,36 @@ TEST_F(MainForm, ClosingAsksAboutModifiedEditors)
     EXPECT_EQ(closed, 1);
     EXPECT_TRUE(shell.vertex->Modified); // nothing was saved
     EXPECT_FALSE(shell.vertex->isVisible());
+}
+
+TEST_F(MainForm, AHandOverWaitsForTheOpenQuestion)
+{
+    TempDir dir;
+    std::ofstream(dir / "late.frag") << "void main() { gl_FragColor = vec4(0.5); }\n";
+    TShell shell;
+    int processed = 0;
+    THandOverQueue queue(*shell.main, [&] { ++processed; });
+    const QByteArray commandLine = "shadeforge -o " + QByteArray::fromStdString((dir / "late.frag").string());
+
+    // While a question waits for its answer, the hand-over only brings that question forward.
+    bool checkedWhileModal = false;
+    QMessageBox question(QMessageBox::Question, "Shadeforge", "A question", QMessageBox::Ok, shell.main.get());
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
+        queue.Add(commandLine);
+        QTest::qWait(300);
+        checkedWhileModal = true;
+        EXPECT_EQ(processed, 0);
+        EXPECT_EQ(queue.PendingCount(), 1);
+        EXPECT_FALSE(shell.fragment->SynEdit->toPlainText().contains("vec4(0.5)"));
+        box->button(QMessageBox::Ok)->click();
+    });
+    question.exec();
+    ASSERT_TRUE(checkedWhileModal);
+    ASSERT_TRUE(WaitUntil([&] { return processed == 1; }));
+    EXPECT_TRUE(shell.fragment->SynEdit->toPlainText().contains("vec4(0.5)"));
+    EXPECT_EQ(shell.main->ActiveEditor, shell.fragment.get());
+
+    // Without a modal window it runs at once.
+    queue.Add("shadeforge");
+    EXPECT_EQ(processed, 2);
 }
