@@ -203,6 +203,9 @@ TBasicEditorForm::~TBasicEditorForm()
     // The overview's worker must be gone before the completion lists it never reads are freed.
     delete Overview;
     Overview = nullptr;
+    // The adapter has no parent (it takes over the document's change notices itself).
+    delete m_syntaxHighlighter;
+    m_syntaxHighlighter = nullptr;
 }
 
 void TBasicEditorForm::CreateContextMenu()
