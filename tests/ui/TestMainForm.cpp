@@ -1,6 +1,7 @@
 // The main window with its editors, driven as a user does: view modes, languages, commands, closing.
 #include "UiTest.h"
 
+#include "app/uAboutForm.h"
 #include "app/uHandOverQueue.h"
 #include "app/uMainForm.h"
 #include "app/uSettingsFile.h"
@@ -15,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -201,6 +203,12 @@ TEST_F(MainForm, LanguagesRelabelMenusAndHints)
     QAction* saveButton = main.findChild<QAction*>("SaveTB");
     EXPECT_EQ(saveButton->toolTip(), "Save");
 
+    // The about box keeps its texts in every language.
+    TAboutForm about(DataBase(), &main);
+    QStringList aboutTexts;
+    for (const QLabel* label : about.findChildren<QLabel*>())
+        aboutTexts << label->text();
+
     int others = 0;
     main.OnLanguageChanged = [&] { ++others; };
     test_item->trigger();
@@ -214,6 +222,10 @@ TEST_F(MainForm, LanguagesRelabelMenusAndHints)
     EXPECT_EQ(main.Item("VertexShaderEditorItem")->text(), "VertexShaderEditorItem");
     EXPECT_TRUE(main.findChild<QAction*>("VertexShaderEditorTB")->toolTip().isEmpty());
     EXPECT_EQ(main.windowTitle(), "Shadeforge");
+    QStringList aboutTextsAfter;
+    for (const QLabel* label : about.findChildren<QLabel*>())
+        aboutTextsAfter << label->text();
+    EXPECT_EQ(aboutTextsAfter, aboutTexts);
 
     english_item->trigger();
     EXPECT_EQ(main.FileItem->title(), "&File");
