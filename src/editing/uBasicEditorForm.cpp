@@ -503,13 +503,8 @@ QString TBasicEditorForm::AskSaveName()
 {
     QFileDialog dialog(this);
     dialog.setObjectName("edSaveDialog");
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    // One overwrite question only: ours, with its No that asks for another name.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    const QStringList filters = NameFilters(StageFilter());
-    dialog.setNameFilters(filters);
+    PrepareSaveDialog(dialog, StageFilter());
+    const QStringList filters = dialog.nameFilters();
     QString suggested = DefaultFileName();
     if (!FileName.isEmpty()) {
         suggested = QFileInfo(FileName).fileName();

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QSignalBlocker>
 #include <QWidget>
 
@@ -68,4 +69,13 @@ QMessageBox::StandardButton AskYesNoAbort(QWidget* parent, const QString& text)
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Abort);
     return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+void PrepareSaveDialog(QFileDialog& dialog, const QString& filter)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(NameFilters(filter));
 }

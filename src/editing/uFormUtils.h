@@ -8,7 +8,12 @@
 #include <QStringList>
 
 class QAbstractButton;
+class QFileDialog;
 class QWidget;
+
+// A save dialog of ours: Qt's own dialog, any name, no overwrite question of its own (the caller asks
+// with its No that asks for another name), and the string table's `filter`.
+void PrepareSaveDialog(QFileDialog& dialog, const QString& filter);
 
 // A file dialog filter of the string table ("Text files (*.txt)|*.txt|All files (*)|*") as Qt's name
 // filters.

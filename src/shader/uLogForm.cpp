@@ -252,12 +252,7 @@ QString TLogForm::AskFileName()
 {
     QFileDialog dialog(this);
     dialog.setObjectName("SaveDialog");
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    // One overwrite question only: ours, whose No asks for another name.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(NameFilters(StringText(137, "")));
+    PrepareSaveDialog(dialog, StringText(137, ""));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     QString name = dialog.selectedFiles().first();
