@@ -133,6 +133,7 @@ int main(int argc, char* argv[])
             logForm.ApplyLanguage();
         };
         mainForm.OnClosed = [] { QCoreApplication::quit(); };
+        mainForm.UpdateCommandStates();
         mainForm.EnableCompileCommands(false);
         mainForm.ApplyEditorBackground();
 
@@ -146,8 +147,9 @@ int main(int argc, char* argv[])
 
         if (mainForm.EditorViewMode == 0) {
             // The vertex editor ends in front.
-            for (QWidget* editor : {static_cast<QWidget*>(&geometryEditor), static_cast<QWidget*>(&fragmentEditor),
-                                    static_cast<QWidget*>(&vertexEditor)})
+            for (QWidget* editor :
+                 {static_cast<QWidget*>(&geometryEditor), static_cast<QWidget*>(&fragmentEditor),
+                  static_cast<QWidget*>(&vertexEditor)})
                 if (!editor->isVisible())
                     editor->show();
             if (!logForm.isVisible())
@@ -167,7 +169,8 @@ int main(int argc, char* argv[])
     try {
         FreeGlslData();
     } catch (const std::exception& error) {
-        QMessageBox::critical(nullptr, QApplication::applicationDisplayName(), QString::fromUtf8(error.what()));
+        QMessageBox::critical(nullptr, QApplication::applicationDisplayName(),
+                              QString::fromUtf8(error.what()));
     }
     return result;
 }

@@ -30,8 +30,6 @@
 
 namespace {
 
-TMainForm* g_mainForm = nullptr;
-
 // One menu item: its name, caption string, the caption it has while no language is loaded, its
 // shortcut and its tag (-1: none).
 struct TItemInfo {
@@ -187,25 +185,19 @@ TFormPlacement OnScreens(TFormPlacement placement)
 
 } // namespace
 
-TMainForm* MainForm()
-{
-    return g_mainForm;
-}
-
 TMainForm::TMainForm(std::filesystem::path dataBase, QWidget* parent)
     : QMainWindow(parent), m_dataBase(std::move(dataBase))
 {
-    g_mainForm = this;
     setObjectName("MainForm");
     setWindowTitle("Shadeforge");
     setWindowIcon(ApplicationIcon());
     setMinimumWidth(MinimumWidth);
 
     // Settings first: the other windows take their placement and docking from them.
-    const QRect screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->geometry()
-                                                       : QRect(0, 0, 1280, 1024);
-    const TSettings settings = ReadSettings(m_dataBase / "data" / "settings.dat",
-                                            DefaultSettings(screen.width(), screen.height()));
+    const QRect screen =
+        QApplication::primaryScreen() ? QApplication::primaryScreen()->geometry() : QRect(0, 0, 1280, 1024);
+    const TSettings settings =
+        ReadSettings(m_dataBase / "data" / "settings.dat", DefaultSettings(screen.width(), screen.height()));
     MainHoldsEditors = settings.MainHoldsEditors;
     Placements = {settings.MainShortPlacement, settings.MainTallPlacement, settings.EditorsPlacement,
                   settings.VertexPlacement,    settings.FragmentPlacement, settings.GeometryPlacement,
@@ -240,7 +232,8 @@ TMainForm::TMainForm(std::filesystem::path dataBase, QWidget* parent)
         try {
             GetGlslData().Strings.LoadLanguage(LanguageFileName);
         } catch (const std::exception& error) {
-            QMessageBox::critical(this, QApplication::applicationDisplayName(), QString::fromUtf8(error.what()));
+            QMessageBox::critical(this, QApplication::applicationDisplayName(),
+                                  QString::fromUtf8(error.what()));
         }
     }
     BuildLanguageMenu();
@@ -258,8 +251,6 @@ TMainForm::TMainForm(std::filesystem::path dataBase, QWidget* parent)
 TMainForm::~TMainForm()
 {
     SaveSettings();
-    if (g_mainForm == this)
-        g_mainForm = nullptr;
 }
 
 QAction* TMainForm::Item(const QString& name) const
@@ -270,7 +261,12 @@ QAction* TMainForm::Item(const QString& name) const
 void TMainForm::CreateMenus()
 {
     auto addMenu = [this](QMenu* parentMenu, const char* name) {
-        QMenu* menu = parentMenu ? parentMenu->addMenu(QString()) : menuBar()->addMenu(QString());
+        // The design caption stays while no language file is loaded.
+        QString caption;
+        for (const TItemInfo& info : Menus)
+            if (qstrcmp(info.Name, name) == 0)
+                caption = info.Design;
+        QMenu* menu = parentMenu ? parentMenu->addMenu(caption) : menuBar()->addMenu(caption);
         menu->setObjectName(name);
         menu->menuAction()->setObjectName(QString(name) + "Action");
         return menu;
@@ -330,37 +326,70 @@ void TMainForm::CreateMenus()
     for (QAction* action : EditorViewItem->actions()) {
         action->setCheckable(true);
         m_viewModeGroup->addAction(action);
-        connect(action, &QAction::triggered, this, [this, action] { SetEditorViewMode(action->data().toInt()); });
+        connect(action, &QAction::triggered, this,
+                [this, action] { SetEditorViewMode(action->data().toInt()); });
     }
     m_languageGroup = new QActionGroup(this);
 
     auto on = [this](const char* name, auto handler) {
         connect(Item(name), &QAction::triggered, this, handler);
     };
-    on("NewProjectItem", [this] { if (OnNewProject) OnNewProject(); });
-    on("OpenItem", [this] { if (ActiveEditor) ActiveEditor->OpenWithDialog(); });
-    on("OpenProjectItem", [this] { if (OnOpenProject) OnOpenProject(); });
-    on("SaveItem", [this] { if (ActiveEditor) ActiveEditor->Save(); });
-    on("SaveAsItem", [this] { if (ActiveEditor) ActiveEditor->SaveAs(); });
-    on("SaveProjectItem", [this] { if (OnSaveProject) OnSaveProject(); });
-    on("SaveProjectAsItem", [this] { if (OnSaveProjectAs) OnSaveProjectAs(); });
+    on("NewProjectItem", [this] {
+        if (OnNewProject)
+            OnNewProject();
+    });
+    on("OpenItem", [this] {
+        if (ActiveEditor)
+            ActiveEditor->OpenWithDialog();
+    });
+    on("OpenProjectItem", [this] {
+        if (OnOpenProject)
+            OnOpenProject();
+    });
+    on("SaveItem", [this] {
+        if (ActiveEditor)
+            ActiveEditor->Save();
+    });
+    on("SaveAsItem", [this] {
+        if (ActiveEditor)
+            ActiveEditor->SaveAs();
+    });
+    on("SaveProjectItem", [this] {
+        if (OnSaveProject)
+            OnSaveProject();
+    });
+    on("SaveProjectAsItem", [this] {
+        if (OnSaveProjectAs)
+            OnSaveProjectAs();
+    });
     on("CloseItem", [this] { close(); });
     for (QAction* action : EditItem->actions())
         if (!action->isSeparator()) {
             const QString name = action->objectName();
             if (name == "SearchItem" || name == "ReplaceItem")
-                connect(action, &QAction::triggered, this, [this, action] { RunSearchItem(action->data().toInt()); });
+                connect(action, &QAction::triggered, this,
+                        [this, action] { RunSearchItem(action->data().toInt()); });
             else
-                connect(action, &QAction::triggered, this, [this, action] { RunEditCommand(action->data().toInt()); });
+                connect(action, &QAction::triggered, this,
+                        [this, action] { RunEditCommand(action->data().toInt()); });
         }
     for (const TItemInfo& info : StageItems)
         if (info.Tag >= 0)
             on(info.Name, [this, tag = info.Tag] { ShowStageEditor(static_cast<TShaderStage>(tag)); });
     on("LogItem", [this] { ShowLog(); });
     on("BigSymbolsItem", [this] { SetBigSymbols(Item("BigSymbolsItem")->isChecked()); });
-    on("CompileItem", [this] { if (OnCompile) OnCompile(); });
-    on("RunItem1", [this] { if (OnRun) OnRun(); });
-    on("AboutItem", [this] { if (OnAbout) OnAbout(); });
+    on("CompileItem", [this] {
+        if (OnCompile)
+            OnCompile();
+    });
+    on("RunItem1", [this] {
+        if (OnRun)
+            OnRun();
+    });
+    on("AboutItem", [this] {
+        if (OnAbout)
+            OnAbout();
+    });
     for (const TItemInfo& info : AssociationItems)
         if (info.Name) {
             QAction* action = Item(info.Name);
@@ -525,6 +554,8 @@ void TMainForm::ApplyLanguage()
         else if (auto* menu = findChild<QMenu*>(info.Name))
             menu->setTitle(text);
     }
+    SearchDialog->ApplyLanguage();
+    ReplaceDialog->ApplyLanguage();
     for (QAction* button : m_toolButtons) {
         const int number = button->data().toInt();
         button->setToolTip(HasText(number) ? WithoutAmpersands(StringText(number)) : QString());
@@ -561,7 +592,8 @@ void TMainForm::AttachWindows(TEditorsForm* editorsForm, std::array<TBasicEditor
     const TPlacementIndex records[3] = {fpVertex, fpFragment, fpGeometry};
     for (int i = 0; i < 3; ++i) {
         if (m_editors[static_cast<std::size_t>(i)]->parentWidget())
-            m_editors[static_cast<std::size_t>(i)]->parentWidget()->layout()->removeWidget(m_editors[static_cast<std::size_t>(i)]);
+            m_editors[static_cast<std::size_t>(i)]->parentWidget()->layout()->removeWidget(
+                m_editors[static_cast<std::size_t>(i)]);
         makeFloating(m_editors[static_cast<std::size_t>(i)], records[i]);
     }
     makeFloating(m_logForm, fpLog);
@@ -685,11 +717,9 @@ void TMainForm::ShowStageEditor(TShaderStage stage)
             m_editorsForm->show();
         if (m_editorsForm->PageControl->currentIndex() != stage)
             m_editorsForm->PageControl->setCurrentIndex(stage);
-        if (m_editorsForm->isWindow()) {
+        if (m_editorsForm->isWindow())
             m_editorsForm->raise();
-        }
     }
-    UpdateCommandStates();
 }
 
 void TMainForm::ShowLog()
@@ -813,8 +843,9 @@ void TMainForm::closeEvent(QCloseEvent* event)
         modified = modified || (editor && editor->Modified);
     bool close = true;
     if (modified) {
-        QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), StringText(117, "Save?"),
-                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Abort, this);
+        QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(),
+                        StringText(117, "Save?"), QMessageBox::Yes | QMessageBox::No | QMessageBox::Abort,
+                        this);
         box.setObjectName("SaveQuestion");
         const int answer = box.exec();
         if (answer != QMessageBox::Yes && answer != QMessageBox::No) {
@@ -839,8 +870,9 @@ void TMainForm::closeEvent(QCloseEvent* event)
     }
     event->accept();
     // The windows that float belong to the main window; the program ends with it.
-    for (QWidget* window : {static_cast<QWidget*>(m_editorsForm), m_logForm, static_cast<QWidget*>(m_editors[0]),
-                            static_cast<QWidget*>(m_editors[1]), static_cast<QWidget*>(m_editors[2])})
+    for (QWidget* window :
+         {static_cast<QWidget*>(m_editorsForm), m_logForm, static_cast<QWidget*>(m_editors[0]),
+          static_cast<QWidget*>(m_editors[1]), static_cast<QWidget*>(m_editors[2])})
         if (window && window->isWindow())
             window->hide();
     SearchDialog->hide();

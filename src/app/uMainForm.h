@@ -26,7 +26,16 @@ class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
     // The saved placements, in the order of the settings file.
-    enum TPlacementIndex { fpMainShort, fpMainTall, fpEditors, fpVertex, fpFragment, fpGeometry, fpLog, fpCount };
+    enum TPlacementIndex {
+        fpMainShort,
+        fpMainTall,
+        fpEditors,
+        fpVertex,
+        fpFragment,
+        fpGeometry,
+        fpLog,
+        fpCount
+    };
     static constexpr int TallMinimumHeight = 300;
     static constexpr int MinimumWidth = 407;
 
@@ -82,11 +91,14 @@ public:
     // The fixed height of the window while it holds only the menu and the tool bar.
     int ShortLayoutHeight() const;
 
+    // Enables the items whose handler below is set; run after setting them.
+    void UpdateCommandStates();
+
     // Commands of windows that are not part of the shell; an item without a handler is disabled.
     std::function<void()> OnNewProject, OnOpenProject, OnSaveProject, OnSaveProjectAs;
     std::function<void()> OnCompile, OnRun;
     std::function<void(const QString&)> OnOpenProgramFile; // a ".glsl" file from the command line
-    std::function<void(const QString&)> OnOpenProjectFile;  // a ".spr" file from the command line
+    std::function<void(const QString&)> OnOpenProjectFile; // a ".spr" file from the command line
     std::function<void()> OnAbout;
     // The main window was closed for good: the program ends.
     std::function<void()> OnClosed;
@@ -104,7 +116,6 @@ private:
     void MarkAssociationItems();
     void RunEditCommand(int tag);
     void RunSearchItem(int tag);
-    void UpdateCommandStates();
     void SetMainHoldsEditors(bool hold);
     void Dock(QWidget* window, QWidget* container, TPlacementIndex record);
     void Undock(QWidget* window, TPlacementIndex record);
@@ -121,6 +132,3 @@ private:
     std::vector<QAction*> m_languageItems;
     std::array<QAction*, 5> m_associationItems{};
 };
-
-// The process-wide main window, or nullptr before it is created and after it is gone.
-TMainForm* MainForm();

@@ -49,7 +49,6 @@ public:
     }
 };
 
-
 } // namespace
 
 TLogForm::TLogForm(QWidget* parent) : QWidget(parent)

@@ -4,6 +4,7 @@
 #include "app/uAboutForm.h"
 #include "app/uHandOverQueue.h"
 #include "app/uMainForm.h"
+#include "app/uSearchDialogs.h"
 #include "app/uSettingsFile.h"
 #include "editing/uEditorsForm.h"
 #include "editing/uFragmentShaderEditorForm.h"
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -136,7 +138,8 @@ TEST_F(MainForm, ViewModesDockAndRestoreEveryWindow)
     EXPECT_FALSE(shell.editorsForm->isVisible());
     EXPECT_FALSE(main.EditorsFormPanel->isVisible());
     ASSERT_TRUE(WaitUntil([&] { return main.height() == shortHeight; }));
-    EXPECT_TRUE(WaitUntil([&] { return Bounds(*shell.vertex) == vertexBounds; })) << Bounds(*shell.vertex).x();
+    EXPECT_TRUE(WaitUntil([&] { return Bounds(*shell.vertex) == vertexBounds; }))
+        << Bounds(*shell.vertex).x();
     EXPECT_EQ(Bounds(*shell.fragment), fragmentBounds);
 
     // 2 -> 1 takes the editors window out with its minimum size; choosing the same mode changes nothing.
@@ -185,6 +188,7 @@ TEST_F(MainForm, LanguagesRelabelMenusAndHints)
     lines[8] = "&Datei";
     lines[103] = "&Sichern";
     lines[54] = "";
+    lines[177] = "Alles &ersetzen";
     WriteAll(DataBase() / "lang" / "zz_test.lang", lines.join('\n').toStdString());
 
     TShell shell;
@@ -222,6 +226,7 @@ TEST_F(MainForm, LanguagesRelabelMenusAndHints)
     EXPECT_EQ(main.Item("VertexShaderEditorItem")->text(), "VertexShaderEditorItem");
     EXPECT_TRUE(main.findChild<QAction*>("VertexShaderEditorTB")->toolTip().isEmpty());
     EXPECT_EQ(main.windowTitle(), "Shadeforge");
+    EXPECT_EQ(main.ReplaceDialog->ReplaceAllBt->text(), "Alles &ersetzen");
     QStringList aboutTextsAfter;
     for (const QLabel* label : about.findChildren<QLabel*>())
         aboutTextsAfter << label->text();
@@ -241,12 +246,14 @@ TEST_F(MainForm, CommandsActOnTheActiveEditor)
 
     WriteAll(dir / "a.VERT", "void main() { gl_Position = vec4(0.0); }\n");
     WriteAll(dir / "b.frag", "void main() { gl_FragColor = vec4(1.0); }\n");
-    main.ProcessCommandLine("/usr/bin/shadeforge -O \"" + QString::fromStdString((dir / "a.VERT").string()) + "\"");
+    main.ProcessCommandLine("/usr/bin/shadeforge -O \"" + QString::fromStdString((dir / "a.VERT").string()) +
+                            "\"");
     EXPECT_TRUE(shell.vertex->SynEdit->toPlainText().contains("gl_Position"));
     EXPECT_EQ(main.ActiveEditor, shell.vertex.get());
     main.ProcessCommandLine("shadeforge " + QString::fromStdString((dir / "b.frag").string()));
     EXPECT_FALSE(shell.fragment->SynEdit->toPlainText().contains("vec4(1.0)")); // no "-o": nothing opens
-    main.ProcessCommandLine("shadeforge -o " + QString::fromStdString((dir / "b.frag").string()) + " -o x.vert");
+    main.ProcessCommandLine("shadeforge -o " + QString::fromStdString((dir / "b.frag").string()) +
+                            " -o x.vert");
     EXPECT_TRUE(shell.fragment->SynEdit->toPlainText().contains("vec4(1.0)"));
     EXPECT_EQ(main.ActiveEditor, shell.fragment.get());
 
@@ -269,8 +276,9 @@ TEST_F(MainForm, CommandsActOnTheActiveEditor)
         main.SetEditorViewMode(mode);
         main.Item("GeometryShaderEditorItem")->trigger();
         EXPECT_EQ(main.ActiveEditor, shell.geometry.get()) << mode;
-        if (mode != 0)
+        if (mode != 0) {
             EXPECT_EQ(shell.editorsForm->PageControl->currentIndex(), 2);
+        }
         main.Item("VertexShaderEditorItem")->trigger();
         EXPECT_EQ(main.ActiveEditor, shell.vertex.get()) << mode;
     }
@@ -315,7 +323,8 @@ TEST_F(MainForm, AHandOverWaitsForTheOpenQuestion)
 
     // While a question waits for its answer, the hand-over only brings that question forward.
     bool checkedWhileModal = false;
-    QMessageBox question(QMessageBox::Question, "Shadeforge", "A question", QMessageBox::Ok, shell.main.get());
+    QMessageBox question(QMessageBox::Question, "Shadeforge", "A question", QMessageBox::Ok,
+                         shell.main.get());
     WhenModal<QMessageBox>([&](QMessageBox* box) {
         queue.Add(commandLine);
         QTest::qWait(300);

@@ -95,8 +95,7 @@ TEST_F(ProgramStart, ASecondStartHandsItsFileToTheFirst)
     EXPECT_EQ(second.exitCode(), 0);
 
     ASSERT_TRUE(WaitUntil([&] { return TraceLines(trace).size() == 2; }, 10000));
-    EXPECT_EQ(TraceLines(trace).at(1),
-              "vertex=" + Q(files / "light.vert") + "\tfragment=\tgeometry=");
+    EXPECT_EQ(TraceLines(trace).at(1), "vertex=" + Q(files / "light.vert") + "\tfragment=\tgeometry=");
     EXPECT_EQ(first.state(), QProcess::Running);
 
     // A killed instance leaves its socket behind; the next start still becomes the first.
