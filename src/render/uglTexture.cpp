@@ -23,6 +23,18 @@ TglTexture::TglTexture(const std::filesystem::path& path, bool mipMap, float ani
     if (image.width() > maxSize || image.height() > maxSize)
         throw glTextureException("TglTexture.LoadFromFile - image too large for the driver: \"" +
                                  path.string() + "\"");
+    // Before OpenGL 2.0 a texture's sides must be powers of two unless the driver says otherwise.
+    if (CurrentExtensions().Version < 20 && !epoxy_has_gl_extension("GL_ARB_texture_non_power_of_two")) {
+        const auto powerOfTwo = [maxSize](int size) {
+            int result = 1;
+            while (result < size && result * 2 <= maxSize)
+                result *= 2;
+            return result;
+        };
+        const QSize size(powerOfTwo(image.width()), powerOfTwo(image.height()));
+        if (size != image.size())
+            image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     // GL's first row is the bottom one.
     image = image.convertToFormat(QImage::Format_RGBA8888).mirrored();
     m_width = image.width();
@@ -34,14 +46,15 @@ TglTexture::TglTexture(const std::filesystem::path& path, bool mipMap, float ani
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, m_width, m_height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  image.constBits());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    if (mipMap) {
-        glGenerateMipmap(GL_TEXTURE_2D);
+    // Mipmaps only where the driver generates them; a driver without leaves plain linear filtering.
+    m_mipMapped = mipMap && GenerateMipmaps(GL_TEXTURE_2D);
+    if (m_mipMapped) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     } else {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     }
     const TglExtensions& extensions = CurrentExtensions();
-    if (extensions.EXT_texture_filter_anisotropic && anisotropy > 0)
+    if (extensions.EXT_texture_filter_anisotropic && extensions.MaxAnisotropy >= 1 && anisotropy >= 1)
         glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
                         std::min(anisotropy, extensions.MaxAnisotropy));
     glBindTexture(GL_TEXTURE_2D, 0);

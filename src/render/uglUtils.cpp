@@ -8,6 +8,7 @@
 #include <cmath>
 #include <dlfcn.h>
 #include <numbers>
+#include <string>
 
 // --- vectors and matrices -------------------------------------------------------------------------
 
@@ -184,6 +185,7 @@ void RefreshExtensions()
         return;
     const int version = epoxy_gl_version();
     TglExtensions& e = g_extensions;
+    e.Version = version;
     // Core versions carry these without always listing them.
     e.ARB_vertex_buffer_object = version >= 15 || epoxy_has_gl_extension("GL_ARB_vertex_buffer_object");
     e.ARB_multisample = version >= 13 || epoxy_has_gl_extension("GL_ARB_multisample");
@@ -191,6 +193,7 @@ void RefreshExtensions()
     e.EXT_texture_filter_anisotropic = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
                                        epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
     e.ARB_framebuffer_object = version >= 30 || epoxy_has_gl_extension("GL_ARB_framebuffer_object");
+    e.EXT_framebuffer_object = epoxy_has_gl_extension("GL_EXT_framebuffer_object");
     e.ARB_geometry_shader4 = version >= 32 || epoxy_has_gl_extension("GL_ARB_geometry_shader4");
     glGetIntegerv(GL_MAX_TEXTURE_UNITS, &e.MaxTextureUnits);
     glGetIntegerv(GL_MAX_LIGHTS, &e.MaxLights);
@@ -203,6 +206,29 @@ const TglExtensions& CurrentExtensions()
     if (CurrentContextHandle() != g_extensionsContext || !g_extensionsContext)
         RefreshExtensions();
     return g_extensions;
+}
+
+bool ShadersSupported()
+{
+    return CurrentExtensions().Version >= 20;
+}
+
+bool FrameBuffersSupported()
+{
+    const TglExtensions& e = CurrentExtensions();
+    return e.ARB_framebuffer_object || e.EXT_framebuffer_object;
+}
+
+bool GenerateMipmaps(GLenum target)
+{
+    const TglExtensions& e = CurrentExtensions();
+    if (e.ARB_framebuffer_object)
+        glGenerateMipmap(target);
+    else if (e.EXT_framebuffer_object)
+        glGenerateMipmapEXT(target);
+    else
+        return false;
+    return true;
 }
 
 int GetSwapInterval()
@@ -339,68 +365,136 @@ void TgluBufferObject::Unbind() const
 
 // --- framebuffer ----------------------------------------------------------------------------------
 
+namespace {
+const char* const kFrameBuffersUnsupported = "Framebufferobjects unsupported";
+}
+
 TgluFrameBufferObject::TgluFrameBufferObject()
 {
-    Build();
+    if (!FrameBuffersSupported()) {
+        m_fault = kFrameBuffersUnsupported;
+        return;
+    }
+    m_supported = true;
+    m_ext = !CurrentExtensions().ARB_framebuffer_object;
+    // A driver may take less than the usual size (OpenGL 2.1 only promises 64).
+    m_width = m_height = std::min(m_width, MaxSize());
+    try {
+        const TNames names = Build(m_width, m_height);
+        m_frameBuffer = names.FrameBuffer;
+        m_depthBuffer = names.DepthBuffer;
+        m_texture = names.Texture;
+    } catch (const EShadeforge& e) {
+        m_fault = e.what();
+    }
 }
 
 TgluFrameBufferObject::~TgluFrameBufferObject()
 {
-    Release();
+    TNames names{m_frameBuffer, m_depthBuffer, m_texture};
+    Release(names);
+}
+
+std::int32_t TgluFrameBufferObject::MaxSize()
+{
+    if (!FrameBuffersSupported())
+        return 0;
+    GLint textureSize = 0, renderbufferSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &textureSize);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbufferSize); // the EXT constant has the same value
+    return std::max(std::min(textureSize, renderbufferSize), 0);
 }
 
 void TgluFrameBufferObject::SetWidth(std::int32_t width)
 {
-    Release();
-    m_width = width;
-    Build();
+    Resize("SetWidth", width, m_height);
 }
 
 void TgluFrameBufferObject::SetHeight(std::int32_t height)
 {
-    Release();
-    m_height = height;
-    Build();
+    Resize("SetHeight", m_width, height);
 }
 
-void TgluFrameBufferObject::Build()
+void TgluFrameBufferObject::Resize(const char* operation, std::int32_t width, std::int32_t height)
 {
-    glGenFramebuffers(1, &m_frameBuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_frameBuffer);
+    if (!m_supported)
+        throw EShadeforge(kFrameBuffersUnsupported);
+    const std::int32_t maxSize = MaxSize();
+    for (const std::int32_t size : {width, height})
+        if (size < 1 || size > maxSize)
+            throw EShadeforge(std::string("TgluFrameBufferObject.") + operation + " - size out of range (" +
+                              std::to_string(size) + "), the driver takes 1 to " + std::to_string(maxSize));
+    // The new buffers first: when they fail, the old ones are still whole.
+    const TNames names = Build(width, height);
+    TNames old{m_frameBuffer, m_depthBuffer, m_texture};
+    Release(old);
+    m_frameBuffer = names.FrameBuffer;
+    m_depthBuffer = names.DepthBuffer;
+    m_texture = names.Texture;
+    m_width = width;
+    m_height = height;
+    m_fault.clear();
+}
 
-    glGenRenderbuffers(1, &m_depthBuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, m_depthBuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT, m_width, m_height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depthBuffer);
+TgluFrameBufferObject::TNames TgluFrameBufferObject::Build(std::int32_t width, std::int32_t height) const
+{
+    TNames names;
+    if (m_ext) {
+        glGenFramebuffersEXT(1, &names.FrameBuffer);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, names.FrameBuffer);
+        glGenRenderbuffersEXT(1, &names.DepthBuffer);
+        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, names.DepthBuffer);
+        glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT, width, height);
+        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
+                                     names.DepthBuffer);
+    } else {
+        glGenFramebuffers(1, &names.FrameBuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, names.FrameBuffer);
+        glGenRenderbuffers(1, &names.DepthBuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, names.DepthBuffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, names.DepthBuffer);
+    }
 
-    glGenTextures(1, &m_texture);
-    glBindTexture(GL_TEXTURE_2D, m_texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, m_width, m_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenTextures(1, &names.Texture);
+    glBindTexture(GL_TEXTURE_2D, names.Texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_texture, 0);
+    GenerateMipmaps(GL_TEXTURE_2D); // framebuffer support brings mipmap generation
+    if (m_ext)
+        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, names.Texture,
+                                  0);
+    else
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, names.Texture, 0);
 
+    const auto unbind = [this] {
+        glBindTexture(GL_TEXTURE_2D, 0);
+        if (m_ext)
+            glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+        else
+            glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        BindFrameBuffer(0);
+    };
     try {
         CheckStatus();
     } catch (...) {
-        // An incomplete framebuffer keeps none of its names, so a failed resize or creation leaks nothing.
-        Release();
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glBindRenderbuffer(GL_RENDERBUFFER, 0);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        // An incomplete set keeps none of its names.
+        unbind();
+        Release(names);
         throw;
     }
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    unbind();
+    return names;
 }
 
-void TgluFrameBufferObject::CheckStatus()
+void TgluFrameBufferObject::CheckStatus() const
 {
-    switch (glCheckFramebufferStatus(GL_FRAMEBUFFER)) {
+    const GLenum status =
+        m_ext ? glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) : glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    switch (status) {
     case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT:
         throw EShadeforge("Incomplete attachment");
     case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT:
@@ -414,34 +508,57 @@ void TgluFrameBufferObject::CheckStatus()
     case GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER:
         throw EShadeforge("Incomplete read buffer");
     case GL_FRAMEBUFFER_UNSUPPORTED:
-        throw EShadeforge("Framebufferobjects unsupported");
+        throw EShadeforge(kFrameBuffersUnsupported);
     default:
         break;
     }
 }
 
-void TgluFrameBufferObject::Release()
+void TgluFrameBufferObject::Release(TNames& names) const
 {
-    if (m_frameBuffer)
-        glDeleteFramebuffers(1, &m_frameBuffer);
-    if (m_depthBuffer)
-        glDeleteRenderbuffers(1, &m_depthBuffer);
-    if (m_texture)
-        glDeleteTextures(1, &m_texture);
-    m_frameBuffer = m_depthBuffer = m_texture = 0;
+    if (names.FrameBuffer) {
+        if (m_ext)
+            glDeleteFramebuffersEXT(1, &names.FrameBuffer);
+        else
+            glDeleteFramebuffers(1, &names.FrameBuffer);
+    }
+    if (names.DepthBuffer) {
+        if (m_ext)
+            glDeleteRenderbuffersEXT(1, &names.DepthBuffer);
+        else
+            glDeleteRenderbuffers(1, &names.DepthBuffer);
+    }
+    if (names.Texture)
+        glDeleteTextures(1, &names.Texture);
+    names = {};
+}
+
+void TgluFrameBufferObject::BindFrameBuffer(GLuint name) const
+{
+    if (m_ext)
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, name);
+    else
+        glBindFramebuffer(GL_FRAMEBUFFER, name);
 }
 
 void TgluFrameBufferObject::Bind()
 {
-    glBindFramebuffer(GL_FRAMEBUFFER, m_frameBuffer);
-    glPushAttrib(GL_VIEWPORT_BIT);
+    if (!Usable())
+        throw EShadeforge(m_fault.empty() ? std::string(kFrameBuffersUnsupported) : m_fault);
+    BindFrameBuffer(m_frameBuffer);
+    if (!m_bound)
+        glPushAttrib(GL_VIEWPORT_BIT);
+    m_bound = true;
     glViewport(0, 0, m_width, m_height);
 }
 
 void TgluFrameBufferObject::Unbind()
 {
+    if (!m_bound)
+        return;
+    m_bound = false;
     glPopAttrib();
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    BindFrameBuffer(0);
 }
 
 void TgluFrameBufferObject::BindTexture(bool enable)

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 // --- vectors and matrices -------------------------------------------------------------------------
 struct TgluVector3f {
@@ -60,11 +61,16 @@ bool HasCurrentRenderContext();
 bool HasCurrentDrawable();
 
 struct TglExtensions {
+    // epoxy's reading of the GL version: 10 * major + minor (21 for OpenGL 2.1); 0 without a context.
+    int Version = 0;
     bool ARB_vertex_buffer_object = false;
     bool ARB_multisample = false;
     bool EXT_multisample = false;
     bool EXT_texture_filter_anisotropic = false;
+    // Framebuffer objects and mipmap generation through the core entry points (OpenGL 3.0 or the ARB
+    // extension), or through the EXT entry points of GL_EXT_framebuffer_object.
     bool ARB_framebuffer_object = false;
+    bool EXT_framebuffer_object = false;
     bool ARB_geometry_shader4 = false;
     GLint MaxTextureUnits = 0;
     GLint MaxLights = 0;
@@ -75,6 +81,16 @@ struct TglExtensions {
 const TglExtensions& CurrentExtensions();
 // Reads them again for the current context (after it was made current).
 void RefreshExtensions();
+
+// What the current context offers; every GL call of this library that needs more than OpenGL 1.4 asks
+// one of these first, since a missing entry point would end the process.
+// GLSL shaders: OpenGL 2.0.
+bool ShadersSupported();
+// Framebuffer objects: OpenGL 3.0, GL_ARB_framebuffer_object or GL_EXT_framebuffer_object.
+bool FrameBuffersSupported();
+// Generates the mipmaps of the texture bound to target (glGenerateMipmap, or its EXT form); returns
+// false and does nothing where the driver has neither (the same condition as FrameBuffersSupported).
+bool GenerateMipmaps(GLenum target);
 
 // The swap interval of the current drawable, or -1 where no swap-control extension exists.
 int GetSwapInterval();
@@ -126,6 +142,16 @@ public:
     std::int32_t ElementSize = 0;
 };
 
+// The framebuffer of the post-processing pass: a colour texture (GL_RGBA8, mipmapped) and a depth
+// renderbuffer of Width x Height.
+//
+// Construction never raises, so the render window can create it at start-up on any driver. Where the
+// driver has no framebuffer objects (see FrameBuffersSupported), or the first build failed, the object
+// holds no GL names and Usable() is false; then Bind, SetWidth and SetHeight raise EShadeforge with
+// the reason ("Framebufferobjects unsupported" on such a driver) without changing any GL state, and
+// Unbind, BindTexture and UnbindTexture do nothing harmful. A frame that calls Bind inside its error
+// handling therefore draws on into the window; the render window reports the message once and switches
+// the pass off (or asks Usable() before it binds).
 class TgluFrameBufferObject {
 public:
     TgluFrameBufferObject();
@@ -135,12 +161,21 @@ public:
 
     std::int32_t Width() const { return m_width; }
     std::int32_t Height() const { return m_height; }
-    // Rebuild the buffers at the new size.
+    // Rebuilds the buffers at the new size. A size outside 1 .. MaxSize() is refused with an EShadeforge
+    // naming it; the new buffers are built before the old ones go, so a refused size or a build that
+    // fails the completeness check (raising the check's message) leaves size and buffers as they were.
     void SetWidth(std::int32_t width);
     void SetHeight(std::int32_t height);
+    // The largest width and height the driver takes for both the texture and the renderbuffer; 0 where
+    // framebuffers are unsupported.
+    static std::int32_t MaxSize();
 
-    // Binds the framebuffer and sets the viewport to its size (the old viewport is saved).
+    // Whether the buffers exist and can be bound.
+    bool Usable() const { return m_frameBuffer != 0; }
+    // Binds the framebuffer and sets the viewport to its size (the old viewport is saved). Raises
+    // EShadeforge, changing nothing, when the buffers are not usable.
     void Bind();
+    // Restores the viewport and binds framebuffer 0; does nothing unless Bind succeeded.
     void Unbind();
     void BindTexture(bool enable);
     void UnbindTexture(bool disable);
@@ -150,13 +185,25 @@ public:
     GLuint Texture() const { return m_texture; }
 
 private:
-    void Build();
-    void Release();
-    static void CheckStatus();
+    struct TNames {
+        GLuint FrameBuffer = 0;
+        GLuint DepthBuffer = 0;
+        GLuint Texture = 0;
+    };
+    // Builds a complete set of buffers of the given size, or raises and keeps none of its names.
+    TNames Build(std::int32_t width, std::int32_t height) const;
+    void Resize(const char* operation, std::int32_t width, std::int32_t height);
+    void Release(TNames& names) const;
+    void CheckStatus() const;
+    void BindFrameBuffer(GLuint name) const;
 
+    bool m_supported = false;
+    bool m_ext = false; // the EXT entry points instead of the core ones
     GLuint m_frameBuffer = 0;
     GLuint m_depthBuffer = 0;
     GLuint m_texture = 0;
     std::int32_t m_width = 512;
     std::int32_t m_height = 512;
+    bool m_bound = false;
+    std::string m_fault; // why the buffers are not usable
 };

@@ -48,6 +48,12 @@ std::vector<std::string> SplitInfoLog(const std::string& log)
 TglShaderObject::TglShaderObject(GLenum shaderType, TglLogHandler onLog)
     : OnLog(std::move(onLog)), m_shaderType(shaderType)
 {
+    // Without a context, or below OpenGL 2.0, the shader entry points are missing: calling one would end
+    // the process.
+    if (!HasCurrentRenderContext())
+        throw glShaderException("TglShaderObject.Create - no valid render context");
+    if (!ShadersSupported())
+        throw glShaderException("TglShaderObject.Create - shaders unsupported (OpenGL 2.0 needed)");
     m_id = glCreateShader(shaderType);
     if (m_id == 0)
         throw glShaderException("TglShaderObject.Create - can't create ShaderObject");
@@ -139,6 +145,8 @@ TglShaderProgram::TglShaderProgram(TglLogHandler onLog) : OnLog(std::move(onLog)
         throw glShaderException("TglShaderProgram.Create - no valid device context");
     if (!HasCurrentRenderContext())
         throw glShaderException("TglShaderProgram.Create - no valid render context");
+    if (!ShadersSupported())
+        throw glShaderException("TglShaderProgram.Create - shaders unsupported (OpenGL 2.0 needed)");
     m_id = glCreateProgram();
     if (OnLog)
         OnLog(nullptr, "shader program created: #" + HexName(m_id));

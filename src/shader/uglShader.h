@@ -25,7 +25,8 @@ using TglLogHandler = std::function<void(const TglShaderObject* sender, const st
 
 class TglShaderObject {
 public:
-    // Raises glShaderException when GL gives no shader name.
+    // Raises glShaderException without a current context, below OpenGL 2.0 ("TglShaderObject.Create -
+    // shaders unsupported (OpenGL 2.0 needed)") and when GL gives no shader name.
     TglShaderObject(GLenum shaderType, TglLogHandler onLog = {});
     ~TglShaderObject();
     TglShaderObject(const TglShaderObject&) = delete;
@@ -74,7 +75,8 @@ protected:
 
 class TglShaderProgram : public TglShaderObjectList {
 public:
-    // Needs a GL library, a current drawable and a current context; raises glShaderException otherwise.
+    // Needs a GL library, a current drawable, a current context and OpenGL 2.0; raises glShaderException
+    // otherwise (below 2.0: "TglShaderProgram.Create - shaders unsupported (OpenGL 2.0 needed)").
     explicit TglShaderProgram(TglLogHandler onLog = {});
     ~TglShaderProgram() override;
 

@@ -10,7 +10,9 @@
 #include <QTest>
 #include <QWindow>
 
+#include <climits>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -165,21 +167,70 @@ TEST_F(GLUtilsTest, FrameBufferRendersIntoItsTextureAndRestoresTheViewport)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(GLUtilsTest, IncompleteFrameBufferRaisesAndKeepsNoNames)
+TEST_F(GLUtilsTest, FrameBufferRefusesSizesTheDriverCannotTakeAndKeepsItsBuffers)
 {
     TgluFrameBufferObject fbo;
-    const GLuint old = fbo.FrameBuffer();
-    EXPECT_EQ(ErrorOf([&] { fbo.SetWidth(0); }), "Incomplete attachment");
-    EXPECT_FALSE(glIsFramebuffer(old));
-    EXPECT_EQ(fbo.FrameBuffer(), 0u);
-    EXPECT_EQ(fbo.Texture(), 0u);
+    ASSERT_TRUE(fbo.Usable());
+    fbo.SetWidth(64);
+    fbo.SetHeight(32);
+    const GLuint frameBuffer = fbo.FrameBuffer(), depthBuffer = fbo.DepthBuffer(), texture = fbo.Texture();
+    const std::int32_t maxSize = TgluFrameBufferObject::MaxSize();
+    GLint textureMax = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &textureMax);
+    ASSERT_GE(maxSize, 64);
+    EXPECT_LE(maxSize, textureMax);
+    ASSERT_LT(maxSize, std::numeric_limits<std::int32_t>::max());
+
+    const struct {
+        const char* operation;
+        std::int32_t size;
+    } cases[] = {{"SetWidth", 0},   {"SetWidth", -1},           {"SetWidth", maxSize + 1}, {"SetHeight", 0},
+                 {"SetHeight", -1}, {"SetHeight", maxSize + 1}, {"SetWidth", INT32_MIN}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.operation) + " " + std::to_string(c.size));
+        const std::string message = ErrorOf([&] {
+            if (std::string(c.operation) == "SetWidth")
+                fbo.SetWidth(c.size);
+            else
+                fbo.SetHeight(c.size);
+        });
+        EXPECT_EQ(message, "TgluFrameBufferObject." + std::string(c.operation) + " - size out of range (" +
+                               std::to_string(c.size) + "), the driver takes 1 to " +
+                               std::to_string(maxSize));
+        EXPECT_EQ(fbo.Width(), 64);
+        EXPECT_EQ(fbo.Height(), 32);
+        EXPECT_EQ(fbo.FrameBuffer(), frameBuffer);
+        EXPECT_EQ(fbo.DepthBuffer(), depthBuffer);
+        EXPECT_EQ(fbo.Texture(), texture);
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // The kept buffers still work: a clear through them reaches the texture.
+    fbo.Bind();
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    fbo.Unbind();
+    fbo.Unbind(); // a second Unbind pops nothing
+    fbo.BindTexture(false);
+    GLint width = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    std::vector<std::uint8_t> pixels(64 * 32 * 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    fbo.UnbindTexture(false);
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(std::vector<int>({pixels[0], pixels[1], pixels[2]}), std::vector<int>({0, 0, 255}));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // A size it takes gives new buffers and frees the old ones.
+    fbo.SetHeight(maxSize >= 128 ? 128 : maxSize);
+    EXPECT_NE(fbo.Texture(), texture);
+    EXPECT_FALSE(glIsTexture(texture));
+    EXPECT_FALSE(glIsFramebuffer(frameBuffer));
+    EXPECT_FALSE(glIsRenderbuffer(depthBuffer));
     GLint bound = -1;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     EXPECT_EQ(bound, 0);
-    fbo.SetWidth(16); // usable again
-    EXPECT_NE(fbo.FrameBuffer(), 0u);
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(GLUtilsTest, MaterialAndLightSetters)
@@ -216,9 +267,16 @@ TEST_F(GLUtilsTest, ExtensionsOfTheCurrentContext)
     EXPECT_GE(extensions.MaxLights, 8);
     EXPECT_TRUE(HasCurrentRenderContext());
     EXPECT_TRUE(HasCurrentDrawable());
+    EXPECT_GE(extensions.Version, 30);
+    EXPECT_TRUE(ShadersSupported());
+    EXPECT_TRUE(FrameBuffersSupported());
     GLTestContext::Instance().DoneCurrent();
     EXPECT_FALSE(HasCurrentRenderContext());
     EXPECT_FALSE(HasCurrentDrawable());
+    // Without a context nothing is offered, so no entry point is called.
+    EXPECT_FALSE(ShadersSupported());
+    EXPECT_FALSE(FrameBuffersSupported());
+    EXPECT_EQ(TgluFrameBufferObject::MaxSize(), 0);
 }
 
 // --- context routines -----------------------------------------------------------------------------
