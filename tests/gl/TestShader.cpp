@@ -208,8 +208,10 @@ TEST_F(ShaderTest, CreationNeedsACurrentContext)
 {
     GLTestContext::Instance().DoneCurrent();
     const std::string message = ShaderErrorOf([] { TglShaderProgram program; });
+    const std::string objectMessage = ShaderErrorOf([] { TglShaderObject object(GL_VERTEX_SHADER); });
     ASSERT_TRUE(GLTestContext::Instance().MakeCurrent());
     EXPECT_EQ(message, "TglShaderProgram.Create - no valid device context");
+    EXPECT_EQ(objectMessage, "TglShaderObject.Create - no valid render context");
 }
 
 TEST_F(ShaderTest, EmptyProgramFileIsExactly26Bytes)
