@@ -36,7 +36,7 @@ public:
     void accept() override;
 
     // Makes the render context current; called before an object (with its GL buffers) is created or
-    // freed. The owner of the context must reset it before the context goes away.
+    // freed. The owner of the context resets it before the context goes away.
     std::function<void()> MakeContextCurrent;
 
     QComboBox* ObjTypeCB;

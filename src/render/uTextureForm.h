@@ -30,8 +30,9 @@ public:
     // SelectedNumber.
     void done(int result) override;
 
-    // Makes the render context current; called before any texture is created or freed. The owner of the
-    // context must reset it before the context goes away.
+    // Makes the render context current; the dialog calls it before it creates or frees a texture. Before
+    // the context goes away its owner empties the list (context current) and resets this hook; work on
+    // TextureList() from outside the dialog needs the context current as well.
     std::function<void()> MakeContextCurrent;
 
     // The slot chosen in the dialog: -1 for no texture. Read at show, written when the dialog closes
