@@ -41,8 +41,9 @@ void TglTextureList::Clear()
 
 std::unique_ptr<TglTexture> TglTextureList::LoadTexture(const std::filesystem::path& file) const
 {
+    // A directory is no more a texture than a missing file; both leave the slot empty without a word.
     std::error_code error;
-    if (!std::filesystem::exists(file, error))
+    if (!std::filesystem::exists(file, error) || std::filesystem::is_directory(file, error))
         return nullptr;
     try {
         return std::make_unique<TglTexture>(file);
@@ -53,16 +54,19 @@ std::unique_ptr<TglTexture> TglTextureList::LoadTexture(const std::filesystem::p
     }
 }
 
-void TglTextureList::LoadSlot(int number, const std::filesystem::path& file, bool overwrite)
+bool TglTextureList::LoadSlot(int number, const std::filesystem::path& file, bool overwrite)
 {
     if (number < 0 || number >= Count())
-        return;
+        return false;
     std::filesystem::path path = file;
     if (!TextureFolder.empty())
         path = CopyIntoFolder(file, overwrite);
-    auto& slot = m_slots[static_cast<std::size_t>(number)];
-    slot.reset();
-    slot = LoadTexture(path);
+    // A file that fails to load must not cost the slot the texture it had.
+    std::unique_ptr<TglTexture> texture = LoadTexture(path);
+    if (!texture)
+        return false;
+    m_slots[static_cast<std::size_t>(number)] = std::move(texture);
+    return true;
 }
 
 std::filesystem::path TglTextureList::CopyIntoFolder(const std::filesystem::path& file, bool overwrite) const
@@ -152,4 +156,15 @@ void TglTextureList::ReadTextureBlock(TStream& stream, const std::string& folder
             path = std::filesystem::path(folder + name);
         m_slots.push_back(name.empty() ? nullptr : LoadTexture(path));
     }
+}
+
+void RenumberTextureSlots(std::vector<std::int32_t>& textures, int deletedNumber)
+{
+    if (deletedNumber < 0)
+        return;
+    for (std::int32_t& number : textures)
+        if (number == deletedNumber)
+            number = -1;
+        else if (number > deletedNumber)
+            --number;
 }

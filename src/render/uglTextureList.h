@@ -4,6 +4,7 @@
 
 #include "render/uglTexture.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,10 +23,12 @@ public:
     // Empties the list; the folder stays.
     void Clear();
 
-    // Null for a file that does not exist (silently) or cannot be decoded (reported through OnError).
+    // Null for a path that names no file (missing, or a directory: silently) or an image that cannot be
+    // decoded (reported through OnError).
     std::unique_ptr<TglTexture> LoadTexture(const std::filesystem::path& file) const;
-    // Loads a file into a valid slot; with a texture folder the file is copied there first.
-    void LoadSlot(int number, const std::filesystem::path& file, bool overwrite);
+    // Loads a file into a valid slot; with a texture folder the file is copied there first. The slot's
+    // previous texture is released only when the new one loaded; returns whether it did.
+    bool LoadSlot(int number, const std::filesystem::path& file, bool overwrite);
     // Copies a file into the texture folder; without overwrite an existing name gets the first free
     // "(k)" suffix from 2 on. Returns the copy's path.
     std::filesystem::path CopyIntoFolder(const std::filesystem::path& file, bool overwrite) const;
@@ -47,3 +50,7 @@ public:
 private:
     std::vector<std::unique_ptr<TglTexture>> m_slots;
 };
+
+// Slot references after slot `deletedNumber` was removed from the list: references to it become -1 (no
+// texture), references to later slots move down one.
+void RenumberTextureSlots(std::vector<std::int32_t>& textures, int deletedNumber);

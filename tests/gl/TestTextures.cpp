@@ -181,3 +181,46 @@ TEST_F(TexturesTest, TextureBlockRoundTripKeepsNumbering)
     absurd.SetPosition(0);
     EXPECT_THROW(read.ReadTextureBlock(absurd, folder), EEndOfStream);
 }
+
+TEST_F(TexturesTest, AFailedLoadKeepsTheSlotsTextureAndADirectoryIsSilent)
+{
+    SaveImage(dir / "a.png", Qt::red, "PNG");
+    WriteFileAtomically(dir / "broken.png", "no picture at all");
+    std::filesystem::create_directories(dir / "folder.png");
+    list.AddSlot();
+    ASSERT_TRUE(list.LoadSlot(0, dir / "a.png", false));
+    const GLuint id = list.Texture(0)->ID();
+
+    EXPECT_FALSE(list.LoadSlot(0, dir / "broken.png", false));
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_FALSE(list.LoadSlot(0, dir / "missing.png", false));
+    EXPECT_FALSE(list.LoadSlot(0, dir / "folder.png", false));
+    EXPECT_EQ(errors.size(), 1u) << "a directory is reported like an image";
+    ASSERT_NE(list.Texture(0), nullptr);
+    EXPECT_EQ(list.Texture(0)->ID(), id);
+    EXPECT_TRUE(glIsTexture(id));
+    EXPECT_EQ(list.Texture(0)->FileName(), dir / "a.png");
+    EXPECT_EQ(list.LoadTexture(dir / "folder.png"), nullptr);
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST(RenumberTextureSlots, ReferencesFollowTheDeletedSlot)
+{
+    struct Case {
+        std::vector<std::int32_t> before;
+        int deleted;
+        std::vector<std::int32_t> after;
+    };
+    const Case cases[] = {
+        {{0, 1, 2, 3, -1}, 1, {0, -1, 1, 2, -1}},
+        {{2, 2, 0}, 2, {-1, -1, 0}},
+        {{0, 1}, 5, {0, 1}},
+        {{0, 1, -1}, -1, {0, 1, -1}},
+        {{}, 0, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::int32_t> textures = c.before;
+        RenumberTextureSlots(textures, c.deleted);
+        EXPECT_EQ(textures, c.after) << "deleted " << c.deleted;
+    }
+}
