@@ -343,13 +343,19 @@ void TObjPropertiesTree::EditRow(QTreeWidgetItem* item)
         return;
     std::int32_t* value = *slot;
     const std::uint64_t generation = m_generation;
-    const std::optional<std::int32_t> chosen = PickTexture(*value);
+    std::optional<std::int32_t> chosen;
+    try {
+        chosen = PickTexture(*value);
+    } catch (const EShadeforge& e) {
+        ValueChanged(QString::fromUtf8(e.what()), false);
+        return;
+    }
     // The picker is modal; the rows (and the object) may have gone meanwhile.
     if (generation != m_generation || !chosen)
         return;
     *value = *chosen;
     viewport()->update();
-    ValueChanged({});
+    ValueChanged({}, true);
 }
 
 bool TObjPropertiesTree::SetRowText(QTreeWidgetItem* item, const QString& text)
@@ -394,22 +400,22 @@ bool TObjPropertiesTree::SetRowText(QTreeWidgetItem* item, const QString& text)
         }
     }
     viewport()->update();
-    ValueChanged(error);
+    ValueChanged(error, true);
     return true;
 }
 
-void TObjPropertiesTree::ValueChanged(const QString& error)
+void TObjPropertiesTree::ValueChanged(const QString& error, bool changed)
 {
     // On the next turn of the event loop: the edit handlers are done by then, so the owner may even
     // show another object from its handler, and the message box does not run inside the editor's
     // commit.
-    QTimer::singleShot(0, this, [this, error] {
+    QTimer::singleShot(0, this, [this, error, changed] {
         if (!error.isEmpty()) {
             QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), error,
                             QMessageBox::Ok, this);
             box.exec();
         }
-        if (OnValueChanged)
+        if (changed && OnValueChanged)
             OnValueChanged();
     });
 }

@@ -85,9 +85,11 @@ public:
 
     // The description of a texture slot number (the texture dialog's).
     std::function<QString(std::int32_t slot)> TextureCaption;
-    // Lets the user choose a texture slot for a row showing `current`; nothing when cancelled.
+    // Lets the user choose a texture slot for a row showing `current`; nothing when cancelled. An
+    // EShadeforge it raises is shown in a message box and changes nothing.
     std::function<std::optional<std::int32_t>(std::int32_t current)> PickTexture;
-    // Rebuilds the mesh of the shown drawable after a shape parameter changed.
+    // Rebuilds the mesh of the shown drawable after a shape parameter changed. The new value stays when
+    // it raises; its message is shown in a message box.
     std::function<void()> OnRebuild;
     // Runs after any value changed (on the next turn of the event loop), e.g. to repaint a renamed node.
     std::function<void()> OnValueChanged;
@@ -106,7 +108,8 @@ private:
     static bool CanEdit(const QTreeWidgetItem* item, int column);
     void EditTimerFired();
     void CloseEditorWithoutCommit();
-    void ValueChanged(const QString& error);
+    // Shows `error` when there is one and tells the owner of a change, once the handlers are done.
+    void ValueChanged(const QString& error, bool changed);
 
     TglObject* m_object = nullptr;
     // Counts every emptying of the tree, so an edit or a pick started before it never writes after it.

@@ -55,6 +55,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(s_context->makeCurrent(s_surface));
+        m_savedLocale = QLocale();
         QLocale::setDefault(QLocale::c());
         Tree = std::make_unique<TObjPropertiesTree>();
         Tree->resize(500, 1000);
@@ -75,7 +76,7 @@ protected:
         Tree.reset();
         s_context->makeCurrent(s_surface);
         Objects.clear();
-        QLocale::setDefault(QLocale::c());
+        QLocale::setDefault(m_savedLocale);
     }
 
     template <class T> T* Make()
@@ -160,6 +161,9 @@ protected:
     int Rebuilds = 0;
     int Changes = 0;
     std::int32_t DivsAtRebuild = -1;
+
+private:
+    QLocale m_savedLocale;
 };
 
 TEST(FormatPropertyFloat, FiveDecimalsWithTheLocaleSeparator)
@@ -407,6 +411,21 @@ TEST_F(ObjPropertiesTreeTest, TextureSlotsComeFromThePicker)
     QTest::keyClick(Tree.get(), Qt::Key_Return);
     EXPECT_EQ(asked, (std::vector<std::int32_t>{-1, 3}));
     EXPECT_EQ(cube->Textures[1], 3);
+
+    // A picker that fails changes nothing and tells why.
+    Tree->PickTexture = [](std::int32_t) -> std::optional<std::int32_t> {
+        throw EShadeforge("TglTextureList.Load - no such file");
+    };
+    QString message;
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
+        message = box->text();
+        box->accept();
+    });
+    QTest::keyClick(Tree.get(), Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return !message.isEmpty(); }));
+    EXPECT_EQ(message, "TglTextureList.Load - no such file");
+    EXPECT_EQ(cube->Textures[1], 3);
+    EXPECT_EQ(Changes, 1);
 
     // The rows emptied while the picker was open: its answer goes nowhere.
     Tree->PickTexture = [this](std::int32_t) -> std::optional<std::int32_t> {
