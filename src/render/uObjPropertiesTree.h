@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 class QLineEdit;
 class TglObject;
@@ -77,7 +78,8 @@ public:
     // Starts editing the value of `item` (column 1) when its row allows it: texture rows ask
     // PickTexture, others open the text editor. Other rows are opened or closed instead.
     void EditRow(QTreeWidgetItem* item);
-    // Takes `text` as the new value of `item` when it parses; returns whether the value changed.
+    // Takes `text` as the new value of `item` when it parses (numbers held to the row's range), then
+    // rebuilds the shown drawable's mesh when the row asks for it; returns whether the text was taken.
     bool SetRowText(QTreeWidgetItem* item, const QString& text);
 
     // Starts editing the focused row when it fires; a click on a value cell or a double-click starts it.
