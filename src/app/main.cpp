@@ -12,6 +12,10 @@
 #include "editing/uGeometryShaderEditorForm.h"
 #include "editing/uVertexShaderEditorForm.h"
 #include "language/uglslData.h"
+#include "render/uNewObjectForm.h"
+#include "render/uPostProcessingSettingsForm.h"
+#include "render/uRenderForm.h"
+#include "render/uTextureForm.h"
 #include "shader/uLogForm.h"
 
 #include <QApplication>
@@ -125,16 +129,35 @@ int main(int argc, char* argv[])
         };
         logForm.OnShowStageEditor = [&](TShaderStage stage) { mainForm.ShowStageEditor(stage); };
         mainForm.OnAbout = [&] { aboutForm.exec(); };
+
+        flashForm->Progress(FlashInitRenderContext);
+        TPostProcessingSettingsForm postProcessingForm;
+        TNewObjectForm newObjectForm;
+        TTextureForm textureForm;
+        TRenderForm renderForm(logForm, {&vertexEditor, &fragmentEditor, &geometryEditor}, textureForm,
+                               newObjectForm, postProcessingForm);
+        renderForm.ProjectFileName = [&] { return mainForm.ProjectFileName; };
+        renderForm.EnableCompileCommands = [&](bool enabled) { mainForm.EnableCompileCommands(enabled); };
+        renderForm.ShowLog = [&] { mainForm.ShowLog(); };
+        renderForm.BeforeMessage = reporter.BeforeShow;
+        mainForm.OnCompile = [&] { renderForm.CompileProgram(); };
+        mainForm.OnRun = [&] { renderForm.CompileAndRun(); };
+        mainForm.OnOpenProgramFile = [&](const QString& fileName) { renderForm.OpenProgramFile(fileName); };
         mainForm.OnLanguageChanged = [&] {
             editorsForm.ApplyLanguage();
             vertexEditor.ApplyLanguage();
             fragmentEditor.ApplyLanguage();
             geometryEditor.ApplyLanguage();
             logForm.ApplyLanguage();
+            postProcessingForm.ApplyLanguage();
+            renderForm.ApplyLanguage();
+            newObjectForm.ApplyLanguage();
+            textureForm.ApplyLanguage();
         };
         mainForm.OnClosed = [] { QCoreApplication::quit(); };
         mainForm.UpdateCommandStates();
-        mainForm.EnableCompileCommands(false);
+        // Without a render context the user may still decide to go on; the compile commands stay off.
+        const bool goOn = renderForm.Initialize();
         mainForm.ApplyEditorBackground();
 
         auto trace = [&] { TraceEditorFiles({&vertexEditor, &fragmentEditor, &geometryEditor}); };
@@ -162,7 +185,8 @@ int main(int argc, char* argv[])
             mainForm.ShowStageEditor(ssVertex);
         // Traced once the loop runs, that is when the windows shown above are on the screen.
         QTimer::singleShot(0, &mainForm, trace);
-        result = application.exec();
+        // "No" to going on without OpenGL: the start-up ran to its end, the loop ends at once.
+        result = goOn ? application.exec() : 0;
         // Leaving this block destroys the windows (the editors stop their overview workers) before the
         // database is written and freed; the main window writes the settings as it goes.
     }

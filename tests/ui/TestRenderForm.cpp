@@ -1,0 +1,526 @@
+// The render window on the real driver: compiling the editors' sources, the scene tree and its project
+// block, picking and the mouse tools, the drawn frame with and without the post-processing pass.
+#include "UiTest.h"
+
+#include "editing/uFragmentShaderEditorForm.h"
+#include "editing/uGeometryShaderEditorForm.h"
+#include "editing/uSynEdit.h"
+#include "editing/uVertexShaderEditorForm.h"
+#include "render/uNewObjectForm.h"
+#include "render/uObjPropertiesTree.h"
+#include "render/uPostProcessingSettingsForm.h"
+#include "render/uRenderForm.h"
+#include "render/uRenderPanel.h"
+#include "render/uTextureForm.h"
+#include "render/uglObjects.h"
+#include "render/uglTextureList.h"
+#include "shader/uLogForm.h"
+#include "support/TempDir.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTreeWidget>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+const char* kVertexWithWarning =
+    "#version 110\n"
+    "void main() { gl_Position = ftransform(); gl_TexCoord[0] = gl_MultiTexCoord0; }\n";
+const char* kFragmentWithWarning = "#version 110\n"
+                                   "void main() { gl_FragColor = vec4(1.0); }\n";
+const char* kTexturedFragment = "#version 110\nuniform sampler2D tex;\n"
+                                "void main() { gl_FragColor = texture2D(tex, gl_TexCoord[0].st); }\n";
+const char* kInvertingFragment =
+    "#version 110\nuniform sampler2D tex;\n"
+    "void main() { gl_FragColor = vec4(1.0) - texture2D(tex, gl_TexCoord[0].st); }\n";
+
+struct TRenderFixture {
+    TLogForm Log;
+    TVertexShaderEditorForm Vertex{nullptr};
+    TFragmentShaderEditorForm Fragment{nullptr};
+    TGeometryShaderEditorForm Geometry{nullptr};
+    TPostProcessingSettingsForm PostProcessing;
+    TNewObjectForm NewObject;
+    TTextureForm Textures;
+    TRenderForm Form{Log, {&Vertex, &Fragment, &Geometry}, Textures, NewObject, PostProcessing};
+    QString ProjectFile;
+
+    TRenderFixture()
+    {
+        Form.ProjectFileName = [this] { return ProjectFile; };
+        Log.EditorOfStage = [this](TShaderStage stage) -> TBasicEditorForm* {
+            TBasicEditorForm* editors[3] = {&Vertex, &Fragment, &Geometry};
+            return stage <= ssGeometry ? editors[stage] : nullptr;
+        };
+        EXPECT_TRUE(Form.Initialize());
+        EXPECT_TRUE(Form.ContextReady);
+    }
+
+    // The window on the screen, drawing, with the panel `panelWidth` pixels wide.
+    bool ShowDrawing(int panelWidth = 0)
+    {
+        Form.show();
+        if (panelWidth > 0)
+            Form.resize(Form.width() + panelWidth - Form.RenderPanel->width(), Form.height());
+        Form.activateWindow();
+        return WaitUntil([this] { return Form.RenderPanel->isExposed(); }) &&
+               QTest::qWaitForWindowExposed(&Form);
+    }
+
+    QTreeWidgetItem* Add(std::unique_ptr<TglObject> object, QTreeWidgetItem* parent = nullptr)
+    {
+        Form.MakeCurrent();
+        return Form.AddObjectNode(parent ? parent : Form.RootNode, std::move(object));
+    }
+
+    template <class T> std::unique_ptr<T> Make()
+    {
+        Form.MakeCurrent();
+        return std::make_unique<T>();
+    }
+
+    bool LogHas(const QString& part) const
+    {
+        for (const QString& line : Log.Lines())
+            if (line.contains(part))
+                return true;
+        return false;
+    }
+
+    // Where a point of the scene lands on the panel, in logical pixels from the top left, for the camera
+    // the window shows after it was arranged.
+    QPoint ScreenPoint(const TgluVector3f& point) const
+    {
+        TgluMatrix4f modelView = TranslationMatrix({0, 0, Form.CameraDistance});
+        modelView = MatrixMultiply(modelView, RotationMatrix({1, 0, 0}, Form.CameraRotX));
+        modelView = MatrixMultiply(modelView, RotationMatrix({0, 1, 0}, Form.CameraRotY));
+        modelView = MatrixMultiply(modelView, TranslationMatrix(Form.CameraTarget));
+        const float in[4] = {point.x, point.y, point.z, 1};
+        float eye[4] = {};
+        for (int row = 0; row < 4; ++row)
+            for (int k = 0; k < 4; ++k)
+                eye[row] += modelView[static_cast<std::size_t>(k * 4 + row)] * in[k];
+        const double w = Form.RenderPanel->width(), h = Form.RenderPanel->height();
+        const double f = 1.0 / std::tan(45.0 * std::numbers::pi / 360.0);
+        const double ndcX = f / (w / h) * eye[0] / -eye[2];
+        const double ndcY = f * eye[1] / -eye[2];
+        return {static_cast<int>(std::lround((ndcX + 1) / 2 * w)),
+                static_cast<int>(std::lround((1 - ndcY) / 2 * h))};
+    }
+
+    QPoint Centre() const { return {Form.RenderPanel->width() / 2, Form.RenderPanel->height() / 2}; }
+};
+
+QColor PixelAt(const QImage& image, QPoint point)
+{
+    return image.pixelColor(point);
+}
+
+// Channels within a few steps of each other (the driver may dither or round).
+bool Near(const QColor& a, const QColor& b, int tolerance = 6)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+std::string BlockOf(TRenderForm& form)
+{
+    TMemoryStream stream;
+    form.WriteToStream(stream);
+    return stream.Bytes();
+}
+
+std::string Ints(std::initializer_list<std::int32_t> values)
+{
+    std::string bytes;
+    for (std::int32_t value : values)
+        for (int i = 0; i < 4; ++i)
+            bytes += static_cast<char>((static_cast<std::uint32_t>(value) >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+} // namespace
+
+TEST(RenderForm, RunCompilesLogsWithStageTagsAndShowsTheWindow)
+{
+    TRenderFixture f;
+    f.Vertex.SetText(kVertexWithWarning);
+    f.Fragment.SetText(kFragmentWithWarning);
+    f.Geometry.SetText("");
+    bool shown = false;
+    WhenModal<TRenderForm>([&](TRenderForm* form) {
+        shown = form->isVisible();
+        form->reject();
+    });
+    f.Form.CompileAndRun();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(f.LogHas("start compiling..."));
+    EXPECT_TRUE(f.LogHas("[vert] ")) << f.Log.Lines().join('\n').toStdString();
+    EXPECT_TRUE(f.LogHas("[frag] "));
+    EXPECT_TRUE(f.LogHas("compiling finished"));
+    EXPECT_EQ(f.Form.ShaderProgram()->Count(), 2) << f.Log.Lines().join('\n').toStdString();
+}
+
+TEST(RenderForm, BadSourceKeepsTheWindowHiddenAndItsLogLineJumpsToTheLine)
+{
+    TRenderFixture f;
+    f.Vertex.SetText("#version 110\nvoid main() {\n  gl_Position = ftransform();\n  undeclared = 1.0;\n}\n");
+    f.Fragment.SetText(kFragmentWithWarning);
+    bool shown = false;
+    WhenModal<TRenderForm>([&](TRenderForm* form) {
+        shown = true;
+        form->reject();
+    });
+    f.Form.CompileAndRun();
+    QTest::qWait(100);
+    EXPECT_FALSE(shown);
+    EXPECT_FALSE(f.Form.isVisible());
+    f.Form.ShowLog = nullptr;
+
+    const QStringList lines = f.Log.Lines();
+    int errorLine = -1;
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].contains("[vert] ") && lines[i].contains("error"))
+            errorLine = i;
+    ASSERT_GE(errorLine, 0) << lines.join('\n').toStdString();
+    f.Log.LogLB->setCurrentRow(errorLine);
+    f.Log.JumpToError();
+    EXPECT_EQ(f.Vertex.SynEdit->textCursor().blockNumber(), 3);
+}
+
+TEST(RenderForm, EmptyEditorsStillLinkAndLog)
+{
+    TRenderFixture f;
+    f.Vertex.SetText("");
+    f.Fragment.SetText("");
+    f.Geometry.SetText("");
+    const int before = f.Log.LogLB->count();
+    f.Form.CompileProgram();
+    EXPECT_EQ(f.Form.ShaderProgram()->Count(), 0);
+    EXPECT_TRUE(f.LogHas("compiling finished"));
+    EXPECT_GE(f.Log.LogLB->count(), before + 3);
+}
+
+TEST(RenderForm, CompileWithAProjectWritesTheProgramBesideIt)
+{
+    TempDir folder;
+    TRenderFixture f;
+    f.ProjectFile = QString::fromStdString((folder / "scene.spr").string());
+    f.Vertex.SetText(kVertexWithWarning);
+    f.Fragment.SetText(kFragmentWithWarning);
+    f.Form.CompileProgram();
+    EXPECT_TRUE(std::filesystem::exists(folder / "Shader.glsl"));
+}
+
+TEST(RenderForm, RootOnlySceneBlockIsByteExact)
+{
+    TRenderFixture f;
+    std::string expected = Ints({101, 0, 0, 2, 1});
+    expected += std::string(6, '\0');
+    expected += Ints({512, 512});
+    EXPECT_EQ(BlockOf(f.Form), expected);
+}
+
+TEST(RenderForm, BlockRoundTripsSceneAndSettingsAndVersion100HasNoVsync)
+{
+    TRenderFixture f;
+    auto cube = f.Make<TglCube>();
+    cube->Name = "box";
+    QTreeWidgetItem* cubeNode = f.Add(std::move(cube));
+    f.Add(f.Make<TglSphere>(), cubeNode);
+    f.Add(f.Make<TglLightObj>());
+    f.Form.EnableVSync->setChecked(true);
+    f.Form.PostProcessingShaderCB->setChecked(true);
+    f.Form.FrontFaceCB->setCurrentIndex(0);
+    f.Form.PostProcessBuffer()->SetWidth(300);
+    const std::string block = BlockOf(f.Form);
+
+    TRenderFixture g;
+    TMemoryStream in(block);
+    g.Form.ReadFromStream(in);
+    EXPECT_EQ(BlockOf(g.Form), block);
+    EXPECT_EQ(g.Form.ObjectCount, 3);
+    ASSERT_NE(g.Form.NodeAt(1), nullptr);
+    EXPECT_EQ(g.Form.NodeAt(1)->text(0), "box");
+    EXPECT_EQ(g.Form.NodeAt(1)->childCount(), 1);
+    EXPECT_TRUE(g.Form.EnableVSync->isChecked());
+    EXPECT_EQ(g.Form.PostProcessBuffer()->Width(), 300);
+
+    // Version 100 knows no vertical sync: one boolean less, and the box stays unchecked.
+    std::string old = block;
+    old.replace(0, 4, Ints({100}));
+    old.erase(old.size() - 8 - 2, 1); // the vsync flag: before post-processing and the two sizes
+    TRenderFixture h;
+    TMemoryStream oldIn(old);
+    h.Form.ReadFromStream(oldIn);
+    EXPECT_FALSE(h.Form.EnableVSync->isChecked());
+    EXPECT_TRUE(h.Form.PostProcessingShaderCB->isChecked());
+    EXPECT_EQ(h.Form.PostProcessBuffer()->Width(), 300);
+    EXPECT_EQ(h.Form.ObjectCount, 3);
+}
+
+TEST(RenderForm, BrokenBlockChangesNothing)
+{
+    TRenderFixture f;
+    f.Add(f.Make<TglCube>());
+    const std::string before = BlockOf(f.Form);
+    const std::string cases[] = {
+        Ints({101, 0, 0x7FFFFFFF}), // more children than bytes
+        Ints({101, 0, 1, 101}),     // a cube whose record is cut off
+        Ints({101, 0, 0, 2}),       // settings cut off
+    };
+    for (const std::string& bytes : cases) {
+        TMemoryStream in(bytes);
+        EXPECT_THROW(f.Form.ReadFromStream(in), EShadeforge);
+        EXPECT_EQ(BlockOf(f.Form), before);
+        EXPECT_EQ(f.Form.ObjectCount, 1);
+    }
+    // A tree nested deeper than any scene is refused before it costs the stack.
+    std::string deep = Ints({101});
+    for (int i = 0; i < 5000; ++i)
+        deep += Ints({0, 1});
+    TMemoryStream deepIn(deep);
+    EXPECT_THROW(f.Form.ReadFromStream(deepIn), EShadeforge);
+    EXPECT_EQ(BlockOf(f.Form), before);
+}
+
+TEST(RenderForm, ClickPicksTheObjectAndEmptySpaceTheRoot)
+{
+    TRenderFixture f;
+    QTreeWidgetItem* cubeNode = f.Add(f.Make<TglCube>());
+    f.Form.ObjectsVST->setCurrentItem(f.Form.RootNode);
+    ASSERT_TRUE(f.ShowDrawing());
+    QTest::mouseClick(f.Form.RenderPanel, Qt::LeftButton, {}, f.Centre());
+    EXPECT_EQ(f.Form.SelectedNode, cubeNode);
+    EXPECT_EQ(f.Form.ObjectsVST->currentItem(), cubeNode);
+    EXPECT_GT(f.Form.ObjPropertiesVST->topLevelItemCount(), 0);
+
+    QTest::mouseClick(f.Form.RenderPanel, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_EQ(f.Form.SelectedNode, nullptr);
+    EXPECT_EQ(f.Form.ObjectsVST->currentItem(), f.Form.RootNode);
+    EXPECT_EQ(f.Form.ObjPropertiesVST->topLevelItemCount(), 0);
+}
+
+TEST(RenderForm, HandleDragMovesAndCtrlDragScalesAlongTheActiveAxis)
+{
+    TRenderFixture f;
+    QTreeWidgetItem* cubeNode = f.Add(f.Make<TglCube>());
+    auto* cube = TRenderForm::ObjectOfNode(cubeNode);
+    ASSERT_TRUE(f.ShowDrawing(800));
+    ASSERT_EQ(f.Form.RenderPanel->width(), 800);
+    ASSERT_EQ(f.Form.SelectedNode, cubeNode);
+
+    // Hovering over the X handle makes X the active axis; pressing there selects nothing new.
+    const QPoint handle = f.ScreenPoint({0.8f, 0, 0});
+    QTest::mouseMove(f.Form.RenderPanel, handle - QPoint(1, 0));
+    QTest::mouseMove(f.Form.RenderPanel, handle);
+    ASSERT_EQ(f.Form.ActiveAxes, TRenderForm::AxisX);
+    QTest::mousePress(f.Form.RenderPanel, Qt::LeftButton, {}, handle);
+    EXPECT_EQ(f.Form.SelectedNode, cubeNode);
+    f.Form.LastMousePos = handle;
+    QTest::mouseMove(f.Form.RenderPanel, handle + QPoint(10, 0));
+    // The pointer was put back where the drag started.
+    QTest::mouseRelease(f.Form.RenderPanel, Qt::LeftButton, {}, handle);
+    EXPECT_NEAR(cube->Matrix[12], 0.1f, 1e-5f);
+    EXPECT_NEAR(cube->Matrix[0], 1.0f, 1e-6f);
+
+    // With Ctrl, 8 pixels on an 800-pixel panel at distance -10 scale the X axis by 1.1.
+    f.Form.ActiveAxes = TRenderForm::AxisX;
+    f.Form.LastMousePos = handle;
+    QMouseEvent ctrlDrag(QEvent::MouseMove, QPointF(handle + QPoint(8, 0)),
+                         QPointF(f.Form.RenderPanel->mapToGlobal(handle + QPoint(8, 0))), Qt::NoButton,
+                         Qt::LeftButton, Qt::ControlModifier);
+    QApplication::sendEvent(f.Form.RenderPanel, &ctrlDrag);
+    EXPECT_NEAR(cube->Matrix[0], 1.1f, 1e-5f);
+}
+
+TEST(RenderForm, DragStepsNeverFlattenTheObjectOrPassTheCamera)
+{
+    TRenderFixture f;
+    QTreeWidgetItem* cubeNode = f.Add(f.Make<TglCube>());
+    auto* cube = TRenderForm::ObjectOfNode(cubeNode);
+    ASSERT_TRUE(f.ShowDrawing(800));
+    const auto drag = [&](Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPoint delta) {
+        const QPoint start(400, 300);
+        f.Form.LastMousePos = start;
+        QMouseEvent move(QEvent::MouseMove, QPointF(start + delta),
+                         QPointF(f.Form.RenderPanel->mapToGlobal(start + delta)), Qt::NoButton, buttons,
+                         modifiers);
+        QApplication::sendEvent(f.Form.RenderPanel, &move);
+    };
+    // A scale step whose factor is zero or negative is skipped.
+    f.Form.ActiveAxes = TRenderForm::AxisX;
+    drag(Qt::LeftButton, Qt::ControlModifier, QPoint(-80, 0));
+    drag(Qt::LeftButton, Qt::ControlModifier, QPoint(-200, 0));
+    EXPECT_NEAR(cube->Matrix[0], 1.0f, 1e-6f);
+    // Zooming in with both buttons stops short of the rotation centre.
+    f.Form.ActiveAxes = 0;
+    drag(Qt::LeftButton | Qt::RightButton, {}, QPoint(0, -100));
+    EXPECT_LT(f.Form.CameraDistance, 0.0f);
+    EXPECT_TRUE(std::isfinite(f.Form.CameraDistance));
+}
+
+TEST(RenderForm, WheelZoomsByTheDistanceAndDoubleClickResetsTheView)
+{
+    TRenderFixture f;
+    ASSERT_TRUE(f.ShowDrawing());
+    for (const auto& [delta, expected] : {std::pair{120, -9.76f}, std::pair{-120, -10.24f}}) {
+        f.Form.CameraDistance = -10;
+        QWheelEvent wheel(QPointF(10, 10), f.Form.mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&f.Form, &wheel);
+        EXPECT_NEAR(f.Form.CameraDistance, expected, 1e-4f);
+    }
+    f.Form.CameraRotX = 3;
+    f.Form.CameraTarget = {1, 2, 3};
+    QTest::mouseDClick(f.Form.RenderPanel, Qt::LeftButton, {}, f.Centre());
+    EXPECT_EQ(f.Form.CameraRotX, 35.0f);
+    EXPECT_EQ(f.Form.CameraRotY, -25.0f);
+    EXPECT_EQ(f.Form.CameraTarget, (TgluVector3f{0, 0, 0}));
+    EXPECT_NEAR(f.Form.CameraDistance, -10.24f, 1e-4f);
+}
+
+TEST(RenderForm, DeletingTheSelectedNodeEmptiesThePropertyEditor)
+{
+    TRenderFixture f;
+    QTreeWidgetItem* planeNode = f.Add(f.Make<TglPlane>());
+    f.Add(f.Make<TglSphere>(), planeNode);
+    ASSERT_TRUE(f.ShowDrawing());
+    f.Form.ObjectsVST->setCurrentItem(planeNode);
+    ASSERT_EQ(f.Form.SelectedNode, planeNode);
+    ASSERT_GT(f.Form.ObjPropertiesVST->topLevelItemCount(), 0);
+    f.Form.ActiveAxes = TRenderForm::AxisY;
+    QTest::mouseClick(f.Form.DelObjBt, Qt::LeftButton);
+    EXPECT_EQ(f.Form.SelectedNode, nullptr);
+    EXPECT_EQ(f.Form.ActiveAxes, 0u);
+    EXPECT_EQ(f.Form.ObjectCount, 0);
+    EXPECT_EQ(f.Form.ObjPropertiesVST->topLevelItemCount(), 0);
+    EXPECT_EQ(f.Form.RootNode->childCount(), 0);
+    f.Form.GrabFrame(); // draws the emptied scene without touching the freed objects
+
+    // The root cannot be deleted; clearing starts the object count afresh.
+    f.Add(f.Make<TglCube>());
+    f.Form.ObjectsVST->setCurrentItem(f.Form.RootNode);
+    QTest::mouseClick(f.Form.DelObjBt, Qt::LeftButton);
+    EXPECT_EQ(f.Form.ObjectCount, 1);
+    QTest::mouseClick(f.Form.ClearObjTreeBt, Qt::LeftButton);
+    EXPECT_EQ(f.Form.ObjectCount, 0);
+    EXPECT_EQ(f.Form.ObjectsVST->topLevelItemCount(), 1);
+    EXPECT_EQ(f.Form.RootNode->text(0), "ROOT");
+}
+
+TEST(RenderForm, TexturedSphereFrameAndPostProcessingInversion)
+{
+    TempDir folder;
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(QColor(200, 100, 50));
+    ASSERT_TRUE(image.save(QString::fromStdString((folder / "orange.png").string())));
+
+    TRenderFixture f;
+    f.Form.MakeCurrent();
+    TglTextureList& textures = f.Form.TextureList();
+    textures.AddSlot();
+    textures.LoadSlot(0, folder / "orange.png", false);
+    ASSERT_NE(textures.Texture(0), nullptr);
+    auto sphere = f.Make<TglSphere>();
+    sphere->Textures.at(0) = 0;
+    f.Add(std::move(sphere));
+    f.Add(f.Make<TglLightObj>());
+    f.Form.EnableLightCB->setChecked(true);
+    f.Form.EnableTextureCB->setChecked(true);
+    f.Form.EnableShaderCB->setChecked(true);
+    f.Vertex.SetText(kVertexWithWarning);
+    f.Fragment.SetText(kTexturedFragment);
+    f.Geometry.SetText("");
+    f.Form.CompileProgram();
+    ASSERT_TRUE(f.Form.ShaderProgram()->Linked());
+    ASSERT_TRUE(f.ShowDrawing());
+
+    const QImage frame = f.Form.GrabFrame();
+    ASSERT_FALSE(frame.isNull());
+    // Below the centre, clear of the axis lines drawn from the origin.
+    const QPoint centre(frame.width() / 2, frame.height() / 2 + 40);
+    EXPECT_TRUE(Near(PixelAt(frame, centre), QColor(200, 100, 50)))
+        << PixelAt(frame, centre).name().toStdString();
+    EXPECT_TRUE(Near(PixelAt(frame, QPoint(2, 2)), QColor(0, 0, 0)));
+
+    // The saved image holds the frame's pixels.
+    const QString saved = QString::fromStdString((folder / "frame").string());
+    WhenModal<QFileDialog>([saved](QFileDialog* dialog) {
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(saved);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    QTest::mouseClick(f.Form.SaveImageBt, Qt::LeftButton);
+    const QImage png(saved + ".png");
+    ASSERT_FALSE(png.isNull());
+    EXPECT_EQ(png.size(), frame.size());
+    EXPECT_TRUE(Near(png.pixelColor(centre), PixelAt(frame, centre), 0));
+
+    // The post-processing pass runs the program on the scene image: the inverting shader turns the
+    // orange sphere blue and the black background white.
+    f.Form.EnableLightCB->setChecked(false);
+    f.Fragment.SetText(kInvertingFragment);
+    f.Form.CompileProgram();
+    f.Form.PostProcessingShaderCB->setChecked(true);
+    const QImage inverted = f.Form.GrabFrame();
+    ASSERT_FALSE(inverted.isNull());
+    EXPECT_TRUE(Near(PixelAt(inverted, centre), QColor(55, 155, 205)))
+        << PixelAt(inverted, centre).name().toStdString();
+    EXPECT_TRUE(Near(PixelAt(inverted, QPoint(2, 2)), QColor(255, 255, 255)));
+}
+
+TEST(RenderForm, ProgramFileFillsTheEditorsAfterTheSaveQuestion)
+{
+    TempDir folder;
+    TRenderFixture f;
+    f.Vertex.SetText(kVertexWithWarning);
+    f.Fragment.SetText(kTexturedFragment);
+    f.Geometry.SetText("");
+    f.Form.CompileProgram();
+    const auto programFile = folder / "program.glsl";
+    f.Form.ShaderProgram()->SaveToFile(programFile);
+
+    f.Vertex.SetText("// mine");
+    f.Vertex.Modified = true;
+    f.Vertex.FileName = "/somewhere/mine.vert";
+    f.Geometry.SetText("// geometry");
+    // Abort keeps everything.
+    WhenModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Abort)->click(); });
+    EXPECT_FALSE(f.Form.OpenProgramFile(QString::fromStdString(programFile.string())));
+    EXPECT_EQ(f.Vertex.Text(), "// mine");
+
+    // No loads the program; the editors keep their file names, and a stage without source is emptied.
+    WhenModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
+    EXPECT_TRUE(f.Form.OpenProgramFile(QString::fromStdString(programFile.string())));
+    EXPECT_TRUE(f.Vertex.Text().contains("ftransform"));
+    EXPECT_TRUE(f.Fragment.Text().contains("texture2D"));
+    EXPECT_TRUE(f.Geometry.Text().isEmpty());
+    EXPECT_EQ(f.Vertex.FileName, "/somewhere/mine.vert");
+
+    // A file that is no shader program leaves the editors as they were.
+    std::filesystem::path broken = folder / "broken.glsl";
+    WriteFileAtomically(broken, "not a program");
+    QString message;
+    WhenModal<QMessageBox>([&message](QMessageBox* box) {
+        message = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    for (TBasicEditorForm* editor :
+         {static_cast<TBasicEditorForm*>(&f.Vertex), static_cast<TBasicEditorForm*>(&f.Fragment),
+          static_cast<TBasicEditorForm*>(&f.Geometry)})
+        editor->Modified = false;
+    EXPECT_FALSE(f.Form.OpenProgramFile(QString::fromStdString(broken.string())));
+    EXPECT_TRUE(message.contains("broken.glsl"));
+    EXPECT_TRUE(f.Vertex.Text().contains("ftransform"));
+}
