@@ -748,8 +748,7 @@ void TRenderForm::RenderFrame(bool picking)
         glColor4f(1, 1, 1, 1);
         DrawMarkers();
     } else {
-        index = 0;
-        DrawTree(RootNode, 0x06, index);
+        DrawSelectedHandles(true);
     }
     glDepthFunc(GL_LESS);
 
@@ -784,8 +783,7 @@ void TRenderForm::DrawMarkers()
     glVertex3f(0, 0, 0);
     glVertex3f(0, 0, 1);
     glEnd();
-    GLuint index = 0;
-    DrawTree(RootNode, 0x02, index);
+    DrawSelectedHandles(false);
 
     // The rotation centre.
     glLoadIdentity();
@@ -845,6 +843,8 @@ void TRenderForm::RunPostProcessingPass()
     Context.Context->swapBuffers(RenderPanel);
 }
 
+// Drawables (0x01) with pick names (0x04), lights (0x08) and textures (0x10); the selected object's handles
+// are DrawSelectedHandles'.
 void TRenderForm::DrawTree(QTreeWidgetItem* node, std::uint32_t flags, GLuint& index)
 {
     if (!node)
@@ -860,11 +860,29 @@ void TRenderForm::DrawTree(QTreeWidgetItem* node, std::uint32_t flags, GLuint& i
                 glLoadName(ownIndex);
             static_cast<TglDrawObject*>(object)->Draw(flags);
         }
-        if (node == SelectedNode && (flags & 0x02))
-            object->DrawAxes((flags & 0x04) ? static_cast<GLuint>(ObjectCount + 1) : ownIndex, ActiveAxes);
     }
     for (int i = 0; i < node->childCount(); ++i)
         DrawTree(node->child(i), flags, index);
+    glPopMatrix();
+}
+
+void TRenderForm::DrawSelectedHandles(bool picking)
+{
+    // Only the selected object has handles: the walk goes straight down the path to it.
+    TglObject* selected = ObjectOfNode(SelectedNode);
+    if (!selected)
+        return;
+    std::vector<const TglObject*> path;
+    for (const QTreeWidgetItem* node = SelectedNode; node; node = node->parent())
+        if (const TglObject* object = ObjectOfNode(node))
+            path.push_back(object);
+    glPushMatrix();
+    for (auto it = path.rbegin(); it != path.rend(); ++it)
+        glMultMatrixf((*it)->Matrix.data());
+    GLuint ownIndex = 0;
+    for (QTreeWidgetItemIterator it(ObjectsVST); *it && *it != SelectedNode; ++it)
+        ++ownIndex;
+    selected->DrawAxes(picking ? static_cast<GLuint>(ObjectCount + 1) : ownIndex, ActiveAxes);
     glPopMatrix();
 }
 

@@ -147,6 +147,7 @@ private:
     void SetPerspective(double aspect);
     void DrawTree(QTreeWidgetItem* node, std::uint32_t flags, GLuint& index);
     void DrawMarkers();
+    void DrawSelectedHandles(bool picking);
     void RunPostProcessingPass();
     void ScheduleFrame();
     bool Drawing() const;
