@@ -75,6 +75,8 @@ public:
 TNewObjectForm::TNewObjectForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName("NewObjectForm");
+    // Wide enough for the caption in the title bar.
+    setMinimumWidth(260);
 
     ObjTypeCB = new QComboBox(this);
     ObjTypeCB->setObjectName("ObjTypeCB");

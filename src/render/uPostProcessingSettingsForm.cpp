@@ -43,6 +43,8 @@ void ShowValid(QLineEdit& edit, bool valid)
 TPostProcessingSettingsForm::TPostProcessingSettingsForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName("PostProcessingSettingsForm");
+    // Wide enough for the caption in the title bar.
+    setMinimumWidth(260);
 
     WidthLab = new QLabel(this);
     WidthEd = new QLineEdit(this);

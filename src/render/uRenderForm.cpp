@@ -48,7 +48,7 @@ namespace {
 
 constexpr std::int32_t kBlockVersion = 101;
 constexpr int kMargin = 8;
-constexpr int kSettingsWidth = 260;
+constexpr int kSettingsWidth = 300;
 // Deeper scene trees are refused when read: each level costs the tree view and the draw a stack frame.
 constexpr int kMaxTreeDepth = 1000;
 // The camera never reaches the rotation centre: the view would collapse to a point.
@@ -192,12 +192,14 @@ void TRenderForm::CreateControls()
     SettingsGroup = new QGroupBox(this);
     SettingsGroup->setObjectName("SettingsGroup");
     auto* column = new QVBoxLayout(SettingsGroup);
+    column->setSpacing(4);
 
     ObjectsVST = new QTreeWidget(SettingsGroup);
     ObjectsVST->setObjectName("ObjectsVST");
     ObjectsVST->setHeaderHidden(true);
     ObjectsVST->setColumnCount(1);
-    column->addWidget(ObjectsVST, 2);
+    ObjectsVST->setMinimumHeight(60);
+    column->addWidget(ObjectsVST, 1);
 
     auto* sceneButtons = new QGridLayout;
     const auto button = [this](const char* name) {
@@ -218,7 +220,9 @@ void TRenderForm::CreateControls()
 
     ObjPropertiesVST = new TObjPropertiesTree(SettingsGroup);
     ObjPropertiesVST->setObjectName("ObjPropertiesVST");
-    column->addWidget(ObjPropertiesVST, 3);
+    ObjPropertiesVST->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    ObjPropertiesVST->setMinimumHeight(100);
+    column->addWidget(ObjPropertiesVST, 2);
 
     const auto checkBox = [this, column](const char* name) {
         auto* box = new QCheckBox(SettingsGroup);
@@ -458,6 +462,16 @@ void TRenderForm::ArrangeControls()
 
 void TRenderForm::showEvent(QShowEvent* event)
 {
+    if (!m_placed) {
+        // The first show fits the window on its screen, whatever the scale.
+        m_placed = true;
+        if (const QScreen* screen = this->screen()) {
+            const QRect available = screen->availableGeometry();
+            resize(std::max(minimumWidth(), std::min(width(), available.width() * 9 / 10)),
+                   std::max(minimumHeight(), std::min(height(), available.height() * 9 / 10)));
+            move(available.center() - rect().center());
+        }
+    }
     QDialog::showEvent(event);
     ArrangeControls();
     UpdateProjection();

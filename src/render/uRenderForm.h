@@ -176,6 +176,7 @@ private:
     int m_bestSampleCount = 0;
     bool m_cursorWarps = true;
     bool m_panelWasCurrent = false;
+    bool m_placed = false;
     QImage* m_capture = nullptr;
     QSize m_projectionSize;
 };
