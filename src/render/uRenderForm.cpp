@@ -151,7 +151,9 @@ TRenderForm::TRenderForm(TLogForm& logForm, std::array<TBasicEditorForm*, 3> edi
     setMinimumSize(625, 407);
     resize(960, 640);
     // Where the pointer cannot be put back (Wayland), a drag measures each step from the last position.
+    // There, too, an embedded surface is never reported exposed: it counts as on the screen while shown.
     m_cursorWarps = !QGuiApplication::platformName().startsWith("wayland");
+    m_exposureReported = m_cursorWarps;
     CreateControls();
 
     m_frameLoop = new QTimer(this);
@@ -395,10 +397,10 @@ bool TRenderForm::MakeCurrent()
         return false;
     // The panel carries the frames while it is on the screen; before that (and where an unmapped window
     // cannot take a context, as on Wayland) a hidden surface keeps the context current for compiling.
-    if (RenderPanel->isExposed() || !m_hiddenSurface) {
+    if (PanelOnScreen() || !m_hiddenSurface) {
         if (Context.Context->makeCurrent(RenderPanel)) {
             Context.Surface = RenderPanel;
-            if (!m_panelWasCurrent && RenderPanel->isExposed()) {
+            if (!m_panelWasCurrent && PanelOnScreen()) {
                 m_panelWasCurrent = true;
                 // The swap interval belongs to the drawable: set it again on the panel.
                 SetVSync(EnableVSync->isChecked());
@@ -522,7 +524,7 @@ void TRenderForm::SetPerspective(double aspect)
 
 void TRenderForm::UpdateProjection()
 {
-    if (!ContextReady || !isVisible() || !RenderPanel->isExposed() || !MakeCurrent())
+    if (!ContextReady || !PanelOnScreen() || !MakeCurrent())
         return;
     const int w = RenderPanel->PixelWidth(), h = RenderPanel->PixelHeight();
     if (w <= 0 || h <= 0)
@@ -666,9 +668,16 @@ bool TRenderForm::OpenProgramFile(const QString& fileName)
 
 // --- drawing ---------------------------------------------------------------------------------------------
 
+bool TRenderForm::PanelOnScreen() const
+{
+    if (!isVisible() || !RenderPanel->isVisible())
+        return false;
+    return RenderPanel->isExposed() || !m_exposureReported;
+}
+
 bool TRenderForm::Drawing() const
 {
-    return ContextReady && isVisible() && RenderPanel->isExposed();
+    return ContextReady && PanelOnScreen();
 }
 
 void TRenderForm::ScheduleFrame()

@@ -151,6 +151,7 @@ private:
     void RunPostProcessingPass();
     void ScheduleFrame();
     bool Drawing() const;
+    bool PanelOnScreen() const;
     void ApplyPolygonMode(QComboBox* box, GLenum face);
     void AddObject(bool asChild);
     void EditPostProcessingSize();
@@ -175,6 +176,7 @@ private:
     qint64 m_frameStart = 0;
     int m_bestSampleCount = 0;
     bool m_cursorWarps = true;
+    bool m_exposureReported = true;
     bool m_panelWasCurrent = false;
     bool m_placed = false;
     QImage* m_capture = nullptr;

@@ -74,8 +74,11 @@ struct TRenderFixture {
         if (panelWidth > 0)
             Form.resize(Form.width() + panelWidth - Form.RenderPanel->width(), Form.height());
         Form.activateWindow();
-        return WaitUntil([this] { return Form.RenderPanel->isExposed(); }) &&
-               QTest::qWaitForWindowExposed(&Form);
+        // Wayland does not report an embedded surface exposed; there the shown window is enough.
+        const bool reportsExposure = !QGuiApplication::platformName().startsWith("wayland");
+        return QTest::qWaitForWindowExposed(&Form) && WaitUntil([this, reportsExposure] {
+                   return Form.RenderPanel->isExposed() || !reportsExposure;
+               });
     }
 
     QTreeWidgetItem* Add(std::unique_ptr<TglObject> object, QTreeWidgetItem* parent = nullptr)
@@ -330,8 +333,9 @@ TEST(RenderForm, HandleDragMovesAndCtrlDragScalesAlongTheActiveAxis)
     EXPECT_EQ(f.Form.SelectedNode, cubeNode);
     f.Form.LastMousePos = handle;
     QTest::mouseMove(f.Form.RenderPanel, handle + QPoint(10, 0));
-    // The pointer was put back where the drag started.
-    QTest::mouseRelease(f.Form.RenderPanel, Qt::LeftButton, {}, handle);
+    // The pointer was put back where the drag started (Wayland cannot put it back: it stays).
+    const bool warps = !QGuiApplication::platformName().startsWith("wayland");
+    QTest::mouseRelease(f.Form.RenderPanel, Qt::LeftButton, {}, warps ? handle : handle + QPoint(10, 0));
     EXPECT_NEAR(cube->Matrix[12], 0.1f, 1e-5f);
     EXPECT_NEAR(cube->Matrix[0], 1.0f, 1e-6f);
 
