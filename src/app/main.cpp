@@ -6,6 +6,7 @@
 #include "app/uIcons.h"
 #include "app/uMainForm.h"
 #include "app/uMessageReporter.h"
+#include "app/uProjectCommands.h"
 #include "app/uSingleInstance.h"
 #include "editing/uEditorsForm.h"
 #include "editing/uFragmentShaderEditorForm.h"
@@ -143,6 +144,12 @@ int main(int argc, char* argv[])
         mainForm.OnCompile = [&] { renderForm.CompileProgram(); };
         mainForm.OnRun = [&] { renderForm.CompileAndRun(); };
         mainForm.OnOpenProgramFile = [&](const QString& fileName) { renderForm.OpenProgramFile(fileName); };
+        TProjectCommands projects(mainForm, {&vertexEditor, &fragmentEditor, &geometryEditor}, renderForm);
+        mainForm.OnNewProject = [&] { projects.NewProject(); };
+        mainForm.OnOpenProject = [&] { projects.OpenProject(); };
+        mainForm.OnSaveProject = [&] { return projects.SaveProject(); };
+        mainForm.OnSaveProjectAs = [&] { return projects.SaveProjectAs(); };
+        mainForm.OnOpenProjectFile = [&](const QString& fileName) { projects.OpenProjectFile(fileName); };
         mainForm.OnLanguageChanged = [&] {
             editorsForm.ApplyLanguage();
             vertexEditor.ApplyLanguage();

@@ -854,12 +854,13 @@ void TMainForm::closeEvent(QCloseEvent* event)
         }
         if (answer == QMessageBox::Yes) {
             if (OnSaveProject) {
-                OnSaveProject();
+                close = OnSaveProject();
+            } else {
+                // Without project commands each modified editor saves its own file.
+                for (TBasicEditorForm* editor : m_editors)
+                    if (close && editor && editor->Modified && !editor->Save())
+                        close = false;
             }
-            // Until projects can be saved, each modified editor saves its own file.
-            for (TBasicEditorForm* editor : m_editors)
-                if (close && editor && editor->Modified && !editor->Save())
-                    close = false;
         }
     }
     if (m_editorsForm)

@@ -95,7 +95,9 @@ public:
     void UpdateCommandStates();
 
     // Commands of windows that are not part of the shell; an item without a handler is disabled.
-    std::function<void()> OnNewProject, OnOpenProject, OnSaveProject, OnSaveProjectAs;
+    std::function<void()> OnNewProject, OnOpenProject;
+    // Whether the project was saved: a close that asked for the save goes on only then.
+    std::function<bool()> OnSaveProject, OnSaveProjectAs;
     std::function<void()> OnCompile, OnRun;
     std::function<void(const QString&)> OnOpenProgramFile; // a ".glsl" file from the command line
     std::function<void(const QString&)> OnOpenProjectFile; // a ".spr" file from the command line

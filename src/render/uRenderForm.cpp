@@ -8,6 +8,7 @@
 #include "render/uNewObjectForm.h"
 #include "render/uObjPropertiesTree.h"
 #include "render/uPostProcessingSettingsForm.h"
+#include "render/uRenderBlock.h"
 #include "render/uRenderPanel.h"
 #include "render/uTextureForm.h"
 #include "render/uglObjects.h"
@@ -49,8 +50,6 @@ namespace {
 constexpr std::int32_t kBlockVersion = 101;
 constexpr int kMargin = 8;
 constexpr int kSettingsWidth = 300;
-// Deeper scene trees are refused when read: each level costs the tree view and the draw a stack frame.
-constexpr int kMaxTreeDepth = 1000;
 // The camera never reaches the rotation centre: the view would collapse to a point.
 constexpr float kMinCameraDistance = 0.001f;
 const QStringList kPolygonModes{"GL_POINT", "GL_LINE", "GL_FILL"};
@@ -74,24 +73,6 @@ public:
 
     std::unique_ptr<TglObject> Object;
 };
-
-std::unique_ptr<TglObject> CreateObjectOfKind(std::uint8_t kind)
-{
-    switch (kind) {
-    case okPlane:
-        return std::make_unique<TglPlane>();
-    case okCube:
-        return std::make_unique<TglCube>();
-    case okSphere:
-        return std::make_unique<TglSphere>();
-    case okCylinder:
-        return std::make_unique<TglCylinder>();
-    case okLight:
-        return std::make_unique<TglLightObj>();
-    default:
-        return nullptr;
-    }
-}
 
 int CountObjects(const QTreeWidgetItem* node)
 {
@@ -1119,63 +1100,16 @@ void TRenderForm::WriteToStream(TStream& stream)
 void TRenderForm::ReadFromStream(TStream& stream)
 {
     MakeCurrent();
-    const std::int32_t version = ReadInt(stream);
-    if (version <= 99) {
+    ApplyRenderBlock(ReadRenderBlock(stream));
+}
+
+void TRenderForm::ApplyRenderBlock(TRenderBlock block)
+{
+    MakeCurrent();
+    if (block.Version <= 99) {
         ClearObjectTree();
         return;
     }
-
-    // The tree in pre-order, each node with its parent's position; read whole before anything changes.
-    struct TReadNode {
-        std::unique_ptr<TglObject> Object;
-        int Parent;
-    };
-    std::vector<TReadNode> nodes;
-    struct TOpenNode {
-        int Index;
-        std::uint32_t ChildrenLeft;
-    };
-    std::vector<TOpenNode> open;
-    const auto readNode = [&](int parent) {
-        const auto kind = static_cast<std::uint8_t>(ReadInt(stream) & 0xFF);
-        std::unique_ptr<TglObject> object = CreateObjectOfKind(kind);
-        if (object)
-            object->ReadFromStream(stream);
-        nodes.push_back({std::move(object), parent});
-        const std::uint32_t children = ReadUInt(stream);
-        // Every child takes at least its kind and its child count.
-        if (children > static_cast<std::uint64_t>(stream.Remaining()) / 8)
-            throw EEndOfStream("TRenderForm.ReadFromStream - child count exceeds the data (" +
-                               std::to_string(children) + ")");
-        if (open.size() >= kMaxTreeDepth)
-            throw EShadeforge("TRenderForm.ReadFromStream - scene tree nested too deep");
-        open.push_back({static_cast<int>(nodes.size()) - 1, children});
-    };
-    readNode(-1);
-    while (!open.empty()) {
-        if (open.back().ChildrenLeft == 0) {
-            open.pop_back();
-            continue;
-        }
-        --open.back().ChildrenLeft;
-        readNode(open.back().Index);
-    }
-
-    const std::int32_t frontItem = ReadInt(stream);
-    const std::int32_t backItem = ReadInt(stream);
-    const bool light = ReadBool(stream);
-    const bool shader = ReadBool(stream);
-    const bool cullFace = ReadBool(stream);
-    const bool texture = ReadBool(stream);
-    const bool vsync = version >= 101 ? ReadBool(stream) : false;
-    const bool postProcessing = ReadBool(stream);
-    std::optional<std::int32_t> bufferWidth, bufferHeight;
-    try {
-        bufferWidth = ReadInt(stream);
-        bufferHeight = ReadInt(stream);
-    } catch (const EShadeforge&) {
-    }
-
     // The block is whole: replace the scene and the settings.
     ObjPropertiesVST->ShowObject(nullptr);
     SelectedNode = nullptr;
@@ -1184,6 +1118,7 @@ void TRenderForm::ReadFromStream(TStream& stream)
     RootNode = nullptr;
     ObjectsVST->clear();
     ObjectCount = 0;
+    std::vector<TRenderBlockNode>& nodes = block.Nodes;
     std::vector<QTreeWidgetItem*> items(nodes.size(), nullptr);
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         QTreeWidgetItem* parent =
@@ -1196,14 +1131,14 @@ void TRenderForm::ReadFromStream(TStream& stream)
     const auto setItem = [](QComboBox* box, std::int32_t item) {
         box->setCurrentIndex(item >= 0 && item < box->count() ? item : -1);
     };
-    setItem(FrontFaceCB, frontItem);
-    setItem(BackFaceCB, backItem);
-    EnableLightCB->setChecked(light);
-    EnableShaderCB->setChecked(shader);
-    EnableCullFaceCB->setChecked(cullFace);
-    EnableTextureCB->setChecked(texture);
-    EnableVSync->setChecked(vsync);
-    PostProcessingShaderCB->setChecked(postProcessing);
+    setItem(FrontFaceCB, block.FrontItem);
+    setItem(BackFaceCB, block.BackItem);
+    EnableLightCB->setChecked(block.Light);
+    EnableShaderCB->setChecked(block.Shader);
+    EnableCullFaceCB->setChecked(block.CullFace);
+    EnableTextureCB->setChecked(block.Texture);
+    EnableVSync->setChecked(block.VSync);
+    PostProcessingShaderCB->setChecked(block.PostProcessing);
     if (m_postProcessBuffer) {
         const auto setSize = [](auto set, std::optional<std::int32_t> value) {
             try {
@@ -1214,8 +1149,8 @@ void TRenderForm::ReadFromStream(TStream& stream)
                 set(256);
             }
         };
-        setSize([this](std::int32_t w) { m_postProcessBuffer->SetWidth(w); }, bufferWidth);
-        setSize([this](std::int32_t h) { m_postProcessBuffer->SetHeight(h); }, bufferHeight);
+        setSize([this](std::int32_t w) { m_postProcessBuffer->SetWidth(w); }, block.BufferWidth);
+        setSize([this](std::int32_t h) { m_postProcessBuffer->SetHeight(h); }, block.BufferHeight);
     }
     ApplyPolygonMode(FrontFaceCB, GL_FRONT);
     ApplyPolygonMode(BackFaceCB, GL_BACK);

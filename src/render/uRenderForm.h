@@ -35,6 +35,7 @@ class TRenderPanel;
 class TTextureForm;
 class TglObject;
 class TglTextureList;
+struct TRenderBlock;
 
 class TRenderForm : public QDialog {
     Q_OBJECT
@@ -75,6 +76,8 @@ public:
     void WriteToStream(TStream& stream);
     // Parses the whole block first; on a fault it raises and the scene and settings stay as they were.
     void ReadFromStream(TStream& stream);
+    // Replaces the scene and the settings with a block read whole.
+    void ApplyRenderBlock(TRenderBlock block);
     void ApplyLanguage();
     void ArrangeControls();
 

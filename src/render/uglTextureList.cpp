@@ -3,6 +3,9 @@
 #include "language/uUtils.h"
 #include "language/uglslData.h"
 
+#include <algorithm>
+#include <map>
+
 namespace {
 
 constexpr std::int32_t kBlockVersion = 100;
@@ -123,39 +126,99 @@ std::string TglTextureList::TextureCaption(int number) const
 
 void TglTextureList::WriteTextureBlock(TStream& stream, const std::string& folder)
 {
+    TextureFolder = folder;
+    const std::filesystem::path directory(folder);
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+
+    // Every image moves into the folder and is reloaded from there. An image that already lies there
+    // keeps its name and is never copied onto itself; two different images of one name keep apart, the
+    // later one taking the first free "(k)" name; a different file of that name that no slot uses is
+    // replaced.
+    std::map<std::string, std::filesystem::path> taken; // name in the folder -> the image it holds now
+    const auto inFolder = [&](const std::filesystem::path& file) {
+        return std::filesystem::equivalent(file, directory / file.filename(), error);
+    };
+    for (const auto& slot : m_slots)
+        if (slot && inFolder(slot->FileName()))
+            taken[slot->FileName().filename().string()] = slot->FileName();
+
+    std::vector<std::string> names(m_slots.size());
+    for (std::size_t i = 0; i < m_slots.size(); ++i) {
+        const TglTexture* texture = m_slots[i].get();
+        if (!texture)
+            continue;
+        const std::filesystem::path source = texture->FileName();
+        std::string name = source.filename().string();
+        if (inFolder(source)) {
+            names[i] = name;
+            continue;
+        }
+        const auto same = std::find_if(taken.begin(), taken.end(), [&](const auto& entry) {
+            return std::filesystem::equivalent(entry.second, source, error);
+        });
+        if (same != taken.end()) {
+            name = same->first;
+        } else {
+            const std::string base = source.stem().string(), extension = source.extension().string();
+            for (int k = 2; taken.count(name); ++k)
+                name = base + "(" + std::to_string(k) + ")" + extension;
+            // A failed copy is not reported: the slot then keeps the image it has.
+            try {
+                WriteFileAtomically(directory / name, ReadFileBytes(source));
+            } catch (const EStreamError&) {
+            }
+            taken[name] = source;
+        }
+        names[i] = name;
+        if (std::unique_ptr<TglTexture> copy = LoadTexture(directory / name))
+            m_slots[i] = std::move(copy);
+    }
+
     WriteInt(kBlockVersion, stream);
     WriteInt(Count(), stream);
-    for (const auto& slot : m_slots)
-        WriteString(slot ? slot->FileName().filename().string() : std::string(), stream);
-    TextureFolder = folder;
-
-    // Every image moves into the project's folder under its own name and is reloaded from there.
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(folder), error);
-    for (int i = 0; i < Count(); ++i)
-        if (const TglTexture* texture = Texture(i))
-            LoadSlot(i, std::filesystem::path(texture->FileName()), true);
+    for (const std::string& name : names)
+        WriteString(name, stream);
 }
 
-void TglTextureList::ReadTextureBlock(TStream& stream, const std::string& folder)
+std::optional<std::vector<std::string>> TglTextureList::ReadTextureNames(TStream& stream)
 {
-    TextureFolder = folder;
     if (ReadInt(stream) < kBlockVersion)
-        return;
-    Clear();
+        return std::nullopt;
     const std::int32_t count = ReadInt(stream);
     // Every entry takes at least its 4-byte length.
     if (count < 0 || count > stream.Remaining() / 4)
         throw EEndOfStream("TglTextureList.ReadTextureBlock - slot count exceeds the data (" +
                            std::to_string(count) + ")");
-    for (std::int32_t i = 0; i < count; ++i) {
-        const std::string name = ReadString(stream);
-        std::filesystem::path path(name);
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i)
+        names.push_back(ReadString(stream));
+    return names;
+}
+
+void TglTextureList::LoadTextureNames(const std::vector<std::string>& names, const std::string& folder)
+{
+    Clear();
+    for (const std::string& name : names) {
+        if (name.empty()) {
+            m_slots.push_back(nullptr);
+            continue;
+        }
+        // The project's own folder first: the name is a bare file name written there.
+        std::filesystem::path path = std::filesystem::path(folder) / name;
         std::error_code error;
-        if (name.empty() || !std::filesystem::is_regular_file(path, error))
-            path = std::filesystem::path(folder + name);
-        m_slots.push_back(name.empty() ? nullptr : LoadTexture(path));
+        if (folder.empty() || !std::filesystem::is_regular_file(path, error))
+            path = std::filesystem::path(name);
+        m_slots.push_back(LoadTexture(path));
     }
+}
+
+void TglTextureList::ReadTextureBlock(TStream& stream, const std::string& folder)
+{
+    TextureFolder = folder;
+    if (const std::optional<std::vector<std::string>> names = ReadTextureNames(stream))
+        LoadTextureNames(*names, folder);
 }
 
 void RenumberTextureSlots(std::vector<std::int32_t>& textures, int deletedNumber)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,14 @@ public:
     static std::string EmptySlotLine();
     static std::string NoTextureLine();
 
+    // Copies every loaded image into `folder` (which becomes the texture folder), reloads it from there
+    // and writes the names the copies got.
     void WriteTextureBlock(TStream& stream, const std::string& folder);
     void ReadTextureBlock(TStream& stream, const std::string& folder);
+    // The names of a texture block, read whole; none for a block version below 100.
+    static std::optional<std::vector<std::string>> ReadTextureNames(TStream& stream);
+    // Replaces the slots with the images of these names, each looked up in `folder` first.
+    void LoadTextureNames(const std::vector<std::string>& names, const std::string& folder);
 
     // The project's texture folder with a trailing separator, or empty.
     std::string TextureFolder;

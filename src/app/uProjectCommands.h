@@ -1,0 +1,42 @@
+// The project commands of the main window: new, open, save and save as, with the save question, the
+// choice of a ".spr" name and the overwrite question. A project is read whole before it replaces the
+// editors, the scene and the textures, and written whole or not at all.
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+class QWidget;
+class TBasicEditorForm;
+class TMainForm;
+class TRenderForm;
+
+class TProjectCommands {
+public:
+    TProjectCommands(TMainForm& mainForm, std::array<TBasicEditorForm*, 3> editors, TRenderForm& renderForm);
+
+    // The save question when an editor is modified: false when the command must stop.
+    bool QuerySave();
+    void NewProject();
+    void OpenProject();
+    // The command line's project: as OpenProject without the file dialog.
+    void OpenProjectFile(const QString& fileName);
+    bool SaveProject();
+    bool SaveProjectAs();
+
+    bool ReadProject(const QString& fileName);
+    // `ownName`: the path is the open project's, so no overwrite question.
+    bool WriteProject(const QString& fileName, bool ownName);
+    // Asks for a project name with ".spr" appended when missing; empty when cancelled.
+    QString ChooseProjectName();
+
+private:
+    QWidget* DialogParent() const;
+    void ShowWarning(int number, const QString& fallback, const QString& name) const;
+    void ShowError(int number, const QString& fallback, const QString& name) const;
+
+    TMainForm& m_mainForm;
+    std::array<TBasicEditorForm*, 3> m_editors;
+    TRenderForm& m_renderForm;
+};
