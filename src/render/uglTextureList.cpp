@@ -44,9 +44,10 @@ void TglTextureList::Clear()
 
 std::unique_ptr<TglTexture> TglTextureList::LoadTexture(const std::filesystem::path& file) const
 {
-    // A directory is no more a texture than a missing file; both leave the slot empty without a word.
+    // Only a regular file can be an image: a directory is no more a texture than a missing file, and a
+    // device or a pipe named in a project would block or never end. All leave the slot empty silently.
     std::error_code error;
-    if (!std::filesystem::exists(file, error) || std::filesystem::is_directory(file, error))
+    if (!std::filesystem::is_regular_file(file, error))
         return nullptr;
     try {
         return std::make_unique<TglTexture>(file);

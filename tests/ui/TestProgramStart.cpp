@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 
@@ -106,4 +107,77 @@ TEST_F(ProgramStart, ASecondStartHandsItsFileToTheFirst)
         << third.readAllStandardError().toStdString();
     EXPECT_EQ(TraceLines(trace).at(2), "vertex=" + Q(files / "light.vert") + "\tfragment=\tgeometry=");
     EXPECT_EQ(third.state(), QProcess::Running);
+}
+
+namespace {
+
+// A project file as the program writes it: the source paths, a scene of the root alone, no textures.
+void WriteProjectFile(const fs::path& path, const std::array<std::string, 3>& sources)
+{
+    std::string bytes;
+    const auto integer = [&bytes](std::int32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes += static_cast<char>((static_cast<std::uint32_t>(value) >> (8 * i)) & 0xFF);
+    };
+    const auto text = [&](const std::string& value) {
+        integer(static_cast<std::int32_t>(value.size()));
+        bytes += value;
+    };
+    text("Shadeforge-Shader-Project");
+    integer(100);
+    for (const std::string& source : sources)
+        text(source);
+    for (std::int32_t value : {101, 0, 0, 2, 1})
+        integer(value);
+    bytes += std::string(6, '\0');
+    for (std::int32_t value : {512, 512, 100, 0})
+        integer(value);
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Presses keys in the program's window of that title, as a user at the keyboard would.
+bool PressKeys(const QString& title, const QString& keys)
+{
+    QProcess search;
+    search.start("xdotool", {"search", "--sync", "--onlyvisible", "--name", title});
+    if (!search.waitForFinished(10000))
+        return false;
+    const QString window = QString::fromUtf8(search.readAllStandardOutput()).split('\n').value(0).trimmed();
+    if (window.isEmpty())
+        return false;
+    return QProcess::execute("xdotool", {"windowfocus", "--sync", window}) == 0 &&
+           QProcess::execute("xdotool", {"key", "--clearmodifiers", keys}) == 0;
+}
+
+} // namespace
+
+TEST_F(ProgramStart, ProjectSavedByKeysCompilesBesideItAndOpensByHandOver)
+{
+    std::ofstream(files / "a.vert") << "void main() { gl_Position = ftransform(); }\n";
+    std::ofstream(files / "a.frag") << "void main() { gl_FragColor = vec4(1.0); }\n";
+    std::ofstream(files / "b.vert") << "void main() { gl_Position = gl_Vertex; }\n";
+    WriteProjectFile(files / "one.spr", {(files / "a.vert").string(), (files / "a.frag").string(), ""});
+    fs::create_directories(files / "two");
+    WriteProjectFile(files / "two" / "two.spr", {(files / "b.vert").string(), "", ""});
+
+    Start(first, {"-o", Q(files / "one.spr")});
+    ASSERT_TRUE(WaitUntil([&] { return TraceLines(trace).size() == 1; }, 30000))
+        << first.readAllStandardError().toStdString();
+    EXPECT_EQ(TraceLines(trace).first(),
+              "vertex=" + Q(files / "a.vert") + "\tfragment=" + Q(files / "a.frag") + "\tgeometry=");
+
+    // Save project: every editor has its file, so no dialog; the project is written with its texture folder.
+    ASSERT_TRUE(PressKeys("Vertex shader", "ctrl+shift+s"));
+    EXPECT_TRUE(WaitUntil([&] { return fs::is_directory(files / "texture"); }, 10000));
+    // Compile: the program goes beside the open project.
+    ASSERT_TRUE(PressKeys("Vertex shader", "ctrl+F9"));
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(files / "Shader.glsl"); }, 10000));
+
+    // Another project handed over by a second start becomes the first instance's.
+    QProcess second;
+    Start(second, {"-o", Q(files / "two" / "two.spr")});
+    ASSERT_TRUE(second.waitForFinished(5000));
+    ASSERT_TRUE(WaitUntil([&] { return TraceLines(trace).size() == 2; }, 10000));
+    EXPECT_EQ(TraceLines(trace).at(1), "vertex=" + Q(files / "b.vert") + "\tfragment=\tgeometry=");
+    EXPECT_EQ(first.state(), QProcess::Running);
 }
