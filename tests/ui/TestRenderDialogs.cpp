@@ -48,7 +48,11 @@ void ChooseFile(const std::filesystem::path& file, QStringList* filters = nullpt
             *filters = dialog->nameFilters();
         auto* nameEdit = dialog->findChild<QLineEdit*>("fileNameEdit");
         ASSERT_NE(nameEdit, nullptr);
+        // The dialog is reused: the list still selects the last file, and its folder loads in the
+        // background; the answer stands once the dialog reports it as its choice.
+        dialog->selectFile(Q(file));
         nameEdit->setText(Q(file));
+        WaitUntil([&] { return dialog->selectedFiles().value(0) == Q(file); }, 5000);
         QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
     });
 }
