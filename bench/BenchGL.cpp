@@ -3,10 +3,10 @@
 #include "render/uglObjects.h"
 #include "support/HeadlessGL.h"
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
-#include <iostream>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -141,36 +141,13 @@ void BM_DrawRaw1000(benchmark::State& state)
 BENCHMARK(BM_DrawRaw1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawScene1000)->Unit(benchmark::kMillisecond);
 
-// Prints each drawing figure as a ratio against the bare-loop baseline of the same run.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const auto raw = m_times.find("BM_DrawRaw1000"), scene = m_times.find("BM_DrawScene1000");
-        if (raw != m_times.end() && scene != m_times.end() && raw->second > 0)
-            std::cout << "BM_DrawScene1000 / BM_DrawRaw1000 = " << scene->second / raw->second
-                      << " (goal <= 1.15)\n";
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     THeadlessGL gl;
     benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
+    TRatioReporter reporter("BM_DrawRaw1000", "BM_DrawScene1000", 1.15);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     g_scene.reset(); // its GL objects go while the context is current

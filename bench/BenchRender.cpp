@@ -13,6 +13,7 @@
 #include "render/uTextureForm.h"
 #include "render/uglObjects.h"
 #include "shader/uLogForm.h"
+#include "support/RenderWindows.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -20,23 +21,15 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
-#include <iostream>
-#include <map>
 #include <memory>
 
 namespace {
 
-struct TBench {
-    TLogForm Log;
-    TVertexShaderEditorForm Vertex{nullptr};
-    TFragmentShaderEditorForm Fragment{nullptr};
-    TGeometryShaderEditorForm Geometry{nullptr};
-    TPostProcessingSettingsForm PostProcessing;
-    TNewObjectForm NewObject;
-    TTextureForm Textures;
-    TRenderForm Form{Log, {&Vertex, &Fragment, &Geometry}, Textures, NewObject, PostProcessing};
+struct TBench : TRenderWindows {
     std::vector<TglDrawObject*> Objects;
     // The strip tables as the multi-draw call takes them, prepared once like the objects do.
     struct TStrips {
@@ -133,35 +126,6 @@ void BM_RenderFrame1000(benchmark::State& state)
 BENCHMARK(BM_RenderRaw1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderFrame1000)->Unit(benchmark::kMillisecond);
 
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        // With repetitions the median stands for a benchmark; a single run stands for itself.
-        for (const Run& run : runs) {
-            const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                m_medians[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration)
-                m_times[name] = run.GetAdjustedRealTime();
-        }
-        for (const auto& [name, median] : m_medians)
-            m_times[name] = median;
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const auto raw = m_times.find("BM_RenderRaw1000"), frame = m_times.find("BM_RenderFrame1000");
-        if (raw != m_times.end() && frame != m_times.end() && raw->second > 0)
-            std::cout << "BM_RenderFrame1000 / BM_RenderRaw1000 = " << frame->second / raw->second
-                      << " (goal <= 1.15)\n";
-    }
-
-private:
-    std::map<std::string, double> m_times, m_medians;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -183,7 +147,7 @@ int main(int argc, char** argv)
         g_bench->SceneFrame();
     }
     benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
+    TRatioReporter reporter("BM_RenderRaw1000", "BM_RenderFrame1000", 1.15);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     g_bench.reset();

@@ -774,19 +774,26 @@ void TRenderForm::RenderFrame(bool picking)
     Context.Context->swapBuffers(RenderPanel);
 }
 
-void TRenderForm::DrawMarkers()
+namespace {
+
+// Red, green and blue lines of this length along the X, Y and Z axes from the origin.
+void DrawAxisLines(float length)
 {
     glBegin(GL_LINES);
-    glColor3f(1, 0, 0);
-    glVertex3f(0, 0, 0);
-    glVertex3f(1, 0, 0);
-    glColor3f(0, 1, 0);
-    glVertex3f(0, 0, 0);
-    glVertex3f(0, 1, 0);
-    glColor3f(0, 0, 1);
-    glVertex3f(0, 0, 0);
-    glVertex3f(0, 0, 1);
+    for (int axis = 0; axis < 3; ++axis) {
+        const TgluVector3f end = AxisVector(axis, length, 0);
+        glColor3f(axis == 0, axis == 1, axis == 2);
+        glVertex3f(0, 0, 0);
+        glVertex3f(end.x, end.y, end.z);
+    }
     glEnd();
+}
+
+} // namespace
+
+void TRenderForm::DrawMarkers()
+{
+    DrawAxisLines(1);
     DrawSelectedHandles(false);
 
     // The rotation centre.
@@ -794,17 +801,7 @@ void TRenderForm::DrawMarkers()
     glTranslatef(0, 0, CameraDistance);
     glRotatef(CameraRotX, 1, 0, 0);
     glRotatef(CameraRotY, 0, 1, 0);
-    glBegin(GL_LINES);
-    glColor3f(1, 0, 0);
-    glVertex3f(0, 0, 0);
-    glVertex3f(0.3f, 0, 0);
-    glColor3f(0, 1, 0);
-    glVertex3f(0, 0, 0);
-    glVertex3f(0, 0.3f, 0);
-    glColor3f(0, 0, 1);
-    glVertex3f(0, 0, 0);
-    glVertex3f(0, 0, 0.3f);
-    glEnd();
+    DrawAxisLines(0.3f);
 }
 
 void TRenderForm::RunPostProcessingPass()

@@ -15,6 +15,7 @@
 #include "render/uglObjects.h"
 #include "render/uglTextureList.h"
 #include "shader/uLogForm.h"
+#include "support/RenderWindows.h"
 #include "support/TempDir.h"
 
 #include <QAbstractButton>
@@ -65,18 +66,11 @@ void AnswerSaveDialog(const QString& name, std::function<void()> then = {})
     });
 }
 
-struct TProjectFixture {
+struct TProjectFixture : TRenderWindows {
     TempDir Folder;
     TempDir DataBase;
     TMainForm Main{DataBase.Path()};
-    TLogForm Log;
-    TVertexShaderEditorForm Vertex{nullptr};
-    TFragmentShaderEditorForm Fragment{nullptr};
-    TGeometryShaderEditorForm Geometry{nullptr};
-    TPostProcessingSettingsForm PostProcessing;
-    TNewObjectForm NewObject;
-    TTextureForm Textures;
-    TRenderForm Render{Log, {&Vertex, &Fragment, &Geometry}, Textures, NewObject, PostProcessing};
+    TRenderForm& Render = Form;
     TProjectCommands Projects{Main, {&Vertex, &Fragment, &Geometry}, Render};
 
     TProjectFixture() { EXPECT_TRUE(Render.Initialize()); }

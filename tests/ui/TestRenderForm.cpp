@@ -15,6 +15,7 @@
 #include "render/uglObjects.h"
 #include "render/uglTextureList.h"
 #include "shader/uLogForm.h"
+#include "support/RenderWindows.h"
 #include "support/TempDir.h"
 
 #include <QAbstractButton>
@@ -45,15 +46,7 @@ const char* kInvertingFragment =
     "#version 110\nuniform sampler2D tex;\n"
     "void main() { gl_FragColor = vec4(1.0) - texture2D(tex, gl_TexCoord[0].st); }\n";
 
-struct TRenderFixture {
-    TLogForm Log;
-    TVertexShaderEditorForm Vertex{nullptr};
-    TFragmentShaderEditorForm Fragment{nullptr};
-    TGeometryShaderEditorForm Geometry{nullptr};
-    TPostProcessingSettingsForm PostProcessing;
-    TNewObjectForm NewObject;
-    TTextureForm Textures;
-    TRenderForm Form{Log, {&Vertex, &Fragment, &Geometry}, Textures, NewObject, PostProcessing};
+struct TRenderFixture : TRenderWindows {
     QString ProjectFile;
 
     TRenderFixture()
