@@ -308,6 +308,13 @@ TEST(Projects, FailedSaveReportsAndChangesNothing)
     EXPECT_EQ(f.Main.ProjectFileName, Q(good));
     EXPECT_EQ(ReadFileBytes(good), before);
     EXPECT_EQ(f.Render.ObjectCount, 1);
+
+    // A source that cannot be saved stops the project save, so the project never names a stale file.
+    f.Fragment.FileName = Q(f.Folder / "plain" / "a.frag");
+    f.Fragment.Modified = true;
+    Answer(QMessageBox::Ok);
+    EXPECT_FALSE(f.Projects.SaveProject());
+    EXPECT_EQ(ReadFileBytes(good), before);
 }
 
 TEST(Projects, SavingTwiceKeepsEveryImageAndSameNamedImagesKeepApart)
