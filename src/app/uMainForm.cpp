@@ -334,6 +334,14 @@ void TMainForm::CreateMenus()
     auto on = [this](const char* name, auto handler) {
         connect(Item(name), &QAction::triggered, this, handler);
     };
+    for (const char* name : {"TypesSettingsItem", "ConstantsSettingsItem", "VariablesSettingsItem",
+                             "FunctionsSettingsItem", "CompilerDirectivesSettings", "KeywordsSettingsItem",
+                             "SyntaxHighlighterSettingsItem", "LanguageSettingsItem"})
+        on(name, [this, name] {
+            if (const auto handler = OnSettingsItem.find(name);
+                handler != OnSettingsItem.end() && handler->second)
+                handler->second();
+        });
     on("NewProjectItem", [this] {
         if (OnNewProject)
             OnNewProject();
@@ -769,10 +777,14 @@ void TMainForm::UpdateCommandStates()
     Item("CompileItem")->setEnabled(OnCompile != nullptr);
     Item("RunItem1")->setEnabled(OnRun != nullptr);
     Item("AboutItem")->setEnabled(OnAbout != nullptr);
+    const auto hasSettingsDialog = [this](const QString& name) {
+        const auto handler = OnSettingsItem.find(name);
+        return handler != OnSettingsItem.end() && handler->second != nullptr;
+    };
     for (const TItemInfo& info : SettingsItems)
         if (info.Name)
-            Item(info.Name)->setEnabled(false);
-    Item("LanguageSettingsItem")->setEnabled(false);
+            Item(info.Name)->setEnabled(hasSettingsDialog(info.Name));
+    Item("LanguageSettingsItem")->setEnabled(hasSettingsDialog("LanguageSettingsItem"));
 }
 
 void TMainForm::RunEditCommand(int tag)

@@ -11,6 +11,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,8 @@ public:
     std::function<void(const QString&)> OnOpenProgramFile; // a ".glsl" file from the command line
     std::function<void(const QString&)> OnOpenProjectFile; // a ".spr" file from the command line
     std::function<void()> OnAbout;
+    // The settings dialogs by the name of their menu item ("TypesSettingsItem", "LanguageSettingsItem").
+    std::map<QString, std::function<void()>> OnSettingsItem;
     // The main window was closed for good: the program ends.
     std::function<void()> OnClosed;
     // Every window's ApplyLanguage after a language switch, in the order they must run.
