@@ -168,6 +168,9 @@ void TConstantsSettingsForm::FillList()
     for (std::size_t row = 0; row < m_rows.size(); ++row)
         if (m_rows[row] == m_current)
             m_currentRow = static_cast<int>(row);
+    // A constant removed from the database while the dialog was closed is current no more.
+    if (m_currentRow < 0)
+        m_current = nullptr;
     m_selecting = selecting;
 }
 
