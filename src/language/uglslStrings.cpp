@@ -230,9 +230,9 @@ void TglslStrings::WriteToStream(TStream& stream)
     if (!m_currentLanguage.empty())
         SaveLanguage(m_currentLanguage);
     WriteInt(Count(), stream);
+    // An entry without a text slot (a language file shorter than the catalogue) is still an entry:
+    // elements may use its number as their description, so only DeleteString ever frees a number.
     for (const auto& entry : m_entries) {
-        if (!SlotOf(entry->Number))
-            entry->Deleted = true;
         WriteInt(entry->Number, stream);
         WriteBool(entry->Deleted, stream);
         WriteString(entry->Name, stream);

@@ -166,12 +166,16 @@ TEST(Strings, LanguageNameCannotLeaveTheLanguageFolder)
     EXPECT_FALSE(std::filesystem::exists(dir / "escape.lang"));
 }
 
-TEST(Strings, CatalogueSectionStoresUnslottedEntriesAsDeleted)
+TEST(Strings, CatalogueSectionKeepsEntriesWithoutTextInUse)
 {
+    // A language file shorter than the catalogue leaves the later numbers without a slot; saving must
+    // not free them, or the next new string would take a number that elements use as description.
     TempDir dir;
+    WriteFile(dir / "lang/short.lang", "zero\r\n");
     TglslStrings strings(dir / "lang");
     ReadCatalogue(strings, 3);
-    strings.SetText(0, "zero"); // only number 0 gets a slot
+    strings.DeleteString(2);
+    ASSERT_TRUE(strings.LoadLanguage("short.lang"));
     TMemoryStream out;
     strings.WriteToStream(out);
 
@@ -179,10 +183,18 @@ TEST(Strings, CatalogueSectionStoresUnslottedEntriesAsDeleted)
     WriteInt(3, expected);
     for (int i = 0; i < 3; ++i) {
         WriteInt(i, expected);
-        WriteBool(i != 0, expected);
+        WriteBool(i == 2, expected); // only the entry deleted on purpose is free
         WriteString("S" + std::to_string(i), expected);
     }
     EXPECT_EQ(out.Bytes(), expected.Bytes());
+
+    out.SetPosition(0);
+    TglslStrings reread(dir / "lang");
+    reread.ReadFromStream(out);
+    ASSERT_TRUE(reread.LoadLanguage("short.lang"));
+    EXPECT_EQ(reread.NewString()->Number, 2);
+    EXPECT_EQ(reread.NewString()->Number, 3);
+    EXPECT_EQ(reread.GetText(0), "zero");
 }
 
 TEST(Strings, SortsChangeOnlyTheOrder)
