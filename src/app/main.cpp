@@ -17,6 +17,8 @@
 #include "render/uPostProcessingSettingsForm.h"
 #include "render/uRenderForm.h"
 #include "render/uTextureForm.h"
+#include "settings/uConstantsSettingsForm.h"
+#include "settings/uStringsSettingsForm.h"
 #include "shader/uLogForm.h"
 
 #include <QApplication>
@@ -117,6 +119,8 @@ int main(int argc, char* argv[])
         flashForm->Progress(FlashInitEditor);
         // Created once, in this order: the others take their placement and docking from the main window.
         TMainForm mainForm(dataBase);
+        TConstantsSettingsForm constantsSettingsForm;
+        TStringsSettingsForm stringsSettingsForm;
         TEditorsForm editorsForm;
         TVertexShaderEditorForm vertexEditor(nullptr);
         TFragmentShaderEditorForm fragmentEditor(nullptr);
@@ -130,6 +134,8 @@ int main(int argc, char* argv[])
         };
         logForm.OnShowStageEditor = [&](TShaderStage stage) { mainForm.ShowStageEditor(stage); };
         mainForm.OnAbout = [&] { aboutForm.exec(); };
+        mainForm.OnSettingsItem["ConstantsSettingsItem"] = [&] { constantsSettingsForm.exec(); };
+        mainForm.OnSettingsItem["LanguageSettingsItem"] = [&] { stringsSettingsForm.exec(); };
 
         flashForm->Progress(FlashInitRenderContext);
         TPostProcessingSettingsForm postProcessingForm;
@@ -156,6 +162,8 @@ int main(int argc, char* argv[])
             fragmentEditor.ApplyLanguage();
             geometryEditor.ApplyLanguage();
             logForm.ApplyLanguage();
+            constantsSettingsForm.ApplyLanguage();
+            stringsSettingsForm.ApplyLanguage();
             postProcessingForm.ApplyLanguage();
             renderForm.ApplyLanguage();
             newObjectForm.ApplyLanguage();
