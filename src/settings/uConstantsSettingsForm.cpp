@@ -47,6 +47,8 @@ bool ValueOfText(QString text, double& value)
 TConstantsSettingsForm::TConstantsSettingsForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName("ConstantsSettingsForm");
+    // Wide enough for the long built-in names with their values.
+    resize(520, 520);
 
     ConstantsLB = new QListWidget(this);
     ConstantsLB->setObjectName("ConstantsLB");
