@@ -18,7 +18,10 @@
 #include "render/uRenderForm.h"
 #include "render/uTextureForm.h"
 #include "settings/uConstantsSettingsForm.h"
+#include "settings/uDirectivesSettingsForm.h"
+#include "settings/uKeywordsSettingsForm.h"
 #include "settings/uStringsSettingsForm.h"
+#include "settings/uSyntaxHighlightSettingsForm.h"
 #include "shader/uLogForm.h"
 
 #include <QApplication>
@@ -121,6 +124,9 @@ int main(int argc, char* argv[])
         TMainForm mainForm(dataBase);
         TConstantsSettingsForm constantsSettingsForm;
         TStringsSettingsForm stringsSettingsForm;
+        TDirectivesSettingsForm directivesSettingsForm;
+        TKeywordsSettingsForm keywordsSettingsForm;
+        TSyntaxHighlightSettingsForm syntaxHighlightSettingsForm;
         TEditorsForm editorsForm;
         TVertexShaderEditorForm vertexEditor(nullptr);
         TFragmentShaderEditorForm fragmentEditor(nullptr);
@@ -136,6 +142,12 @@ int main(int argc, char* argv[])
         mainForm.OnAbout = [&] { aboutForm.exec(); };
         mainForm.OnSettingsItem["ConstantsSettingsItem"] = [&] { constantsSettingsForm.exec(); };
         mainForm.OnSettingsItem["LanguageSettingsItem"] = [&] { stringsSettingsForm.exec(); };
+        mainForm.OnSettingsItem["CompilerDirectivesSettings"] = [&] { directivesSettingsForm.exec(); };
+        mainForm.OnSettingsItem["KeywordsSettingsItem"] = [&] { keywordsSettingsForm.exec(); };
+        mainForm.OnSettingsItem["SyntaxHighlighterSettingsItem"] = [&] {
+            syntaxHighlightSettingsForm.exec();
+        };
+        syntaxHighlightSettingsForm.OnEditorBackgroundChanged = [&] { mainForm.ApplyEditorBackground(); };
 
         flashForm->Progress(FlashInitRenderContext);
         TPostProcessingSettingsForm postProcessingForm;
@@ -164,6 +176,9 @@ int main(int argc, char* argv[])
             logForm.ApplyLanguage();
             constantsSettingsForm.ApplyLanguage();
             stringsSettingsForm.ApplyLanguage();
+            directivesSettingsForm.ApplyLanguage();
+            keywordsSettingsForm.ApplyLanguage();
+            syntaxHighlightSettingsForm.ApplyLanguage();
             postProcessingForm.ApplyLanguage();
             renderForm.ApplyLanguage();
             newObjectForm.ApplyLanguage();
