@@ -22,6 +22,7 @@
 #include "settings/uKeywordsSettingsForm.h"
 #include "settings/uStringsSettingsForm.h"
 #include "settings/uSyntaxHighlightSettingsForm.h"
+#include "settings/uVariablesSettingsForm.h"
 #include "shader/uLogForm.h"
 
 #include <QApplication>
@@ -127,6 +128,8 @@ int main(int argc, char* argv[])
         TDirectivesSettingsForm directivesSettingsForm;
         TKeywordsSettingsForm keywordsSettingsForm;
         TSyntaxHighlightSettingsForm syntaxHighlightSettingsForm;
+        TVariablesSettingsForm variablesSettingsForm;
+        variablesSettingsForm.StringsForm = &stringsSettingsForm;
         TEditorsForm editorsForm;
         TVertexShaderEditorForm vertexEditor(nullptr);
         TFragmentShaderEditorForm fragmentEditor(nullptr);
@@ -142,6 +145,7 @@ int main(int argc, char* argv[])
         mainForm.OnAbout = [&] { aboutForm.exec(); };
         mainForm.OnSettingsItem["ConstantsSettingsItem"] = [&] { constantsSettingsForm.exec(); };
         mainForm.OnSettingsItem["LanguageSettingsItem"] = [&] { stringsSettingsForm.exec(); };
+        mainForm.OnSettingsItem["VariablesSettingsItem"] = [&] { variablesSettingsForm.exec(); };
         mainForm.OnSettingsItem["CompilerDirectivesSettings"] = [&] { directivesSettingsForm.exec(); };
         mainForm.OnSettingsItem["KeywordsSettingsItem"] = [&] { keywordsSettingsForm.exec(); };
         mainForm.OnSettingsItem["SyntaxHighlighterSettingsItem"] = [&] {
@@ -179,6 +183,7 @@ int main(int argc, char* argv[])
             directivesSettingsForm.ApplyLanguage();
             keywordsSettingsForm.ApplyLanguage();
             syntaxHighlightSettingsForm.ApplyLanguage();
+            variablesSettingsForm.ApplyLanguage();
             postProcessingForm.ApplyLanguage();
             renderForm.ApplyLanguage();
             newObjectForm.ApplyLanguage();
