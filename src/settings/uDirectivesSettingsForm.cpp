@@ -3,16 +3,9 @@
 #include "language/uglslData.h"
 
 namespace {
-const TWordListSettingsForm::Captions DirectiveCaptions = {"DirectivesSettingsForm",
-                                                           38,
-                                                           39,
-                                                           40,
-                                                           4,
-                                                           59,
-                                                           "DirectivesLB",
-                                                           "NewDirectiveBt",
-                                                           "DelDirectiveBt",
-                                                           "DirectiveNameEd"};
+const TWordListSettingsForm::Captions DirectiveCaptions = {
+    "DirectivesSettingsForm", 38, 39, 40, 4, 59, "DirectivesLB", "NewDirectiveBt", "DelDirectiveBt",
+    "DirectiveNameEd"};
 }
 
 TDirectivesSettingsForm::TDirectivesSettingsForm(QWidget* parent)

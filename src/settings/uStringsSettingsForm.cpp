@@ -274,8 +274,9 @@ void TStringsSettingsForm::SelectRow(int row)
         return;
     SetCurrentGridRow(row);
     LastRow = row;
-    SelectedString = row <= static_cast<int>(m_rowEntries.size()) ? m_rowEntries[static_cast<std::size_t>(row - 1)]
-                                                                   : nullptr;
+    SelectedString = row <= static_cast<int>(m_rowEntries.size())
+                         ? m_rowEntries[static_cast<std::size_t>(row - 1)]
+                         : nullptr;
     ShowString(SelectedString);
 }
 
@@ -346,12 +347,12 @@ void TStringsSettingsForm::DeleteString()
     const QString title = QApplication::applicationDisplayName();
     const QString name =
         QString::number(SelectedString->Number) + QStringLiteral(" - ") + DecodeText(SelectedString->Name);
-    if (QMessageBox::question(this, title, WithName(TableText(57), name), QMessageBox::Yes | QMessageBox::No) !=
-        QMessageBox::Yes)
+    if (QMessageBox::question(this, title, WithName(TableText(57), name),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     if (SelectedString->Number <= 200 &&
-        QMessageBox::warning(this, title, WithName(TableText(58), name), QMessageBox::Yes | QMessageBox::No) !=
-            QMessageBox::Yes)
+        QMessageBox::warning(this, title, WithName(TableText(58), name),
+                             QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     int index = -1;
     for (int i = 0; i < strings.Count(); ++i)

@@ -46,8 +46,8 @@ QIcon SwatchIcon(TColor color, int size)
 }
 
 const char* const AttributeDesignNames[TSynHighlighterGLSL::AttributeTotal] = {
-    "ATTRIB_COMMENT",   "ATTRIB_IDENTIFIER", "ATTRIB_NUMBER",    "ATTRIB_VARIABLE",  "ATTRIB_CONSTANTS",
-    "ATTRIB_FUNCTION",  "ATTRIB_TYPE",       "ATTRIB_QUALIFIER", "ATTRIB_DIRECTIVE", "ATTRIB_SYMBOL"};
+    "ATTRIB_COMMENT",  "ATTRIB_IDENTIFIER", "ATTRIB_NUMBER",    "ATTRIB_VARIABLE",  "ATTRIB_CONSTANTS",
+    "ATTRIB_FUNCTION", "ATTRIB_TYPE",       "ATTRIB_QUALIFIER", "ATTRIB_DIRECTIVE", "ATTRIB_SYMBOL"};
 const int AttributeStrings[TSynHighlighterGLSL::AttributeTotal] = {68, 69, 70, 71, 92, 72, 73, 74, 75, 76};
 
 } // namespace
@@ -62,10 +62,10 @@ TColorComboBox::TColorComboBox(QWidget* parent) : QComboBox(parent)
         TColor color;
     };
     static const Named standard[] = {
-        {"clBlack", 0x000000},     {"clMaroon", 0x000080},  {"clGreen", 0x008000},  {"clOlive", 0x008080},
-        {"clNavy", 0x800000},      {"clPurple", 0x800080},  {"clTeal", 0x808000},   {"clGray", 0x808080},
-        {"clSilver", 0xC0C0C0},    {"clRed", 0x0000FF},     {"clLime", 0x00FF00},   {"clYellow", 0x00FFFF},
-        {"clBlue", 0xFF0000},      {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00},   {"clWhite", 0xFFFFFF},
+        {"clBlack", 0x000000},      {"clMaroon", 0x000080},  {"clGreen", 0x008000}, {"clOlive", 0x008080},
+        {"clNavy", 0x800000},       {"clPurple", 0x800080},  {"clTeal", 0x808000},  {"clGray", 0x808080},
+        {"clSilver", 0xC0C0C0},     {"clRed", 0x0000FF},     {"clLime", 0x00FF00},  {"clYellow", 0x00FFFF},
+        {"clBlue", 0xFF0000},       {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00},  {"clWhite", 0xFFFFFF},
         {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6}, {"clCream", 0xF0FBFF}, {"clMedGray", 0xA4A0A0},
     };
     for (const Named& entry : standard)
@@ -248,7 +248,8 @@ TSyntaxHighlightSettingsForm::TSyntaxHighlightSettingsForm(QWidget* parent) : QD
             SelectAttribute(row);
     });
     connect(ColorCB, &TColorComboBox::ColorChosen, this, &TSyntaxHighlightSettingsForm::SetForegroundColor);
-    connect(BkgrdColorCB, &TColorComboBox::ColorChosen, this, &TSyntaxHighlightSettingsForm::SetBackgroundColor);
+    connect(BkgrdColorCB, &TColorComboBox::ColorChosen, this,
+            &TSyntaxHighlightSettingsForm::SetBackgroundColor);
     connect(ColorPB, &TColorSwatch::clicked, this, [this] { ColorPBClick(false); });
     connect(BkgrdColorPB, &TColorSwatch::clicked, this, [this] { ColorPBClick(true); });
     for (QCheckBox* box : {StyleBoldCB, StyleItalicCB, StyleUnderlineCB})

@@ -15,7 +15,8 @@
 
 #include <algorithm>
 
-TWordListSettingsForm::TWordListSettingsForm(TglslStringList& words, const Captions& captions, QWidget* parent)
+TWordListSettingsForm::TWordListSettingsForm(TglslStringList& words, const Captions& captions,
+                                             QWidget* parent)
     : QDialog(parent), m_words(words), m_captions(captions)
 {
     setObjectName(captions.objectName);
@@ -43,7 +44,8 @@ TWordListSettingsForm::TWordListSettingsForm(TglslStringList& words, const Capti
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     // A click selects through SelectRow, which may send the selection back to the row being edited.
-    connect(ListLB, &QListWidget::itemClicked, this, [this](QListWidgetItem*) { SelectRow(ListLB->currentRow()); });
+    connect(ListLB, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem*) { SelectRow(ListLB->currentRow()); });
     // Keys move the selection too; the list taking focus only sets its current row, which is no choice.
     connect(ListLB, &QListWidget::itemSelectionChanged, this, [this] {
         if (m_filling)
@@ -89,9 +91,10 @@ void TWordListSettingsForm::FillList()
 {
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(m_words.Words.begin(), m_words.Words.end(), [&collator](const std::string& a, const std::string& b) {
-        return collator.compare(DecodeText(a), DecodeText(b)) < 0;
-    });
+    std::stable_sort(m_words.Words.begin(), m_words.Words.end(),
+                     [&collator](const std::string& a, const std::string& b) {
+                         return collator.compare(DecodeText(a), DecodeText(b)) < 0;
+                     });
     m_filling = true;
     ListLB->clear();
     for (const std::string& word : m_words.Words)

@@ -136,12 +136,9 @@ TEST_F(ConstantsSettings, SelectingShowsRoundedValuesAndChangesNothing)
         const char* shown; // with "." for the separator
     };
     const Case cases[] = {
-        {"zz_float", "float", 0.123456, "0.1235"},
-        {"zz_int_half_down", "int", 2.5, "2"},
-        {"zz_int_half_up", "int", 3.5, "4"},
-        {"zz_double", "double", 1.123456789, "1.12345679"},
-        {"zz_bool", "bool", 1, nullptr},
-        {"zz_int_negative", "int", -7.6, "-8"},
+        {"zz_float", "float", 0.123456, "0.1235"}, {"zz_int_half_down", "int", 2.5, "2"},
+        {"zz_int_half_up", "int", 3.5, "4"},       {"zz_double", "double", 1.123456789, "1.12345679"},
+        {"zz_bool", "bool", 1, nullptr},           {"zz_int_negative", "int", -7.6, "-8"},
     };
     for (const Case& c : cases)
         Add(c.name, c.type, c.value);

@@ -112,8 +112,8 @@ TEST(HighlightSettings, ShowsTheAttributesWithTheirCaptions)
     TSyntaxHighlightSettingsForm form;
     ASSERT_TRUE(ShowActive(form));
     EXPECT_EQ(form.windowTitle(), StringText(62));
-    const QStringList expected = {"Comment", "Identifier", "Number",  "Variable",           "Constant",
-                                  "Function", "Type",      "Keyword", "Compiler directive", "Symbol"};
+    const QStringList expected = {"Comment",  "Identifier", "Number",  "Variable",           "Constant",
+                                  "Function", "Type",       "Keyword", "Compiler directive", "Symbol"};
     ASSERT_EQ(form.AttribLB->count(), expected.size());
     for (int row = 0; row < expected.size(); ++row)
         EXPECT_EQ(form.AttribLB->item(row)->text(), expected[row]);
@@ -159,8 +159,7 @@ TEST(HighlightSettings, IdentifierBackgroundReachesEveryEditorAndThePreview)
     EXPECT_GE(backgroundCalls, 1);
     EXPECT_EQ(form.SynEdit->palette().color(QPalette::Base), QColor(255, 0, 0));
     EXPECT_TRUE(editors.Both(
-        [](const QTextCharFormat& f) { return f.background().color() == QColor(255, 0, 0); },
-        6));
+        [](const QTextCharFormat& f) { return f.background().color() == QColor(255, 0, 0); }, 6));
 
     // The background of another attribute leaves the editors' background alone.
     ClickRow(*form.AttribLB, 0);
@@ -179,15 +178,13 @@ TEST(HighlightSettings, TheNoColourEntryStoresNoColourAndEditorsUseTheirDefault)
     TSyntaxHighlightSettingsForm form;
     ASSERT_TRUE(ShowActive(form));
     ASSERT_TRUE(editors.Both(
-        [](const QTextCharFormat& f) { return f.foreground().color() == QColor(0, 128, 0); },
-        11));
+        [](const QTextCharFormat& f) { return f.foreground().color() == QColor(0, 128, 0); }, 11));
 
     ClickRow(*form.AttribLB, 0);
     ChooseEntry(*form.ColorCB, "clNone");
     EXPECT_EQ(GetGlslData().Highlighter().CommentAttri().Foreground(), 536870911);
     EXPECT_TRUE(editors.Both(
-        [](const QTextCharFormat& f) { return !f.hasProperty(QTextFormat::ForegroundBrush); },
-        11));
+        [](const QTextCharFormat& f) { return !f.hasProperty(QTextFormat::ForegroundBrush); }, 11));
 
     // The default colour is no colour as well.
     ChooseEntry(*form.ColorCB, "clGreen");

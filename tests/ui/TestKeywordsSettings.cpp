@@ -65,25 +65,27 @@ struct Case {
 
 const Case Cases[] = {
     {"keywords", []() -> TglslStringList& { return GetGlslData().Keywords; },
-     []() -> std::unique_ptr<TWordListSettingsForm> { return std::make_unique<TKeywordsSettingsForm>(); }, 60},
+     []() -> std::unique_ptr<TWordListSettingsForm> { return std::make_unique<TKeywordsSettingsForm>(); },
+     60},
     {"directives", []() -> TglslStringList& { return GetGlslData().Directives; },
-     []() -> std::unique_ptr<TWordListSettingsForm> { return std::make_unique<TDirectivesSettingsForm>(); }, 59},
+     []() -> std::unique_ptr<TWordListSettingsForm> { return std::make_unique<TDirectivesSettingsForm>(); },
+     59},
 };
 
 } // namespace
 
 TEST(WordListSettings, OpensSortedWithNoRowAndNamesANewWordAfterTheCount)
 {
-    std::vector<std::string> twelve = {"version", "define", "Undef", "if", "ifdef", "ifndef",
-                                       "else", "elif", "endif", "error", "pragma", "line"};
+    std::vector<std::string> twelve = {"version", "define", "Undef", "if",    "ifdef",  "ifndef",
+                                       "else",    "elif",   "endif", "error", "pragma", "line"};
     WordsGuard guard(GetGlslData().Directives, twelve);
     TDirectivesSettingsForm form;
     EXPECT_EQ(form.windowTitle(), StringText(38));
     EXPECT_EQ(form.NewDirectiveBt->text(), StringText(39));
     ASSERT_TRUE(ShowActive(form));
     // Sorted without regard to case, in the database too, with nothing selected.
-    const QStringList sorted = {"define", "elif",   "else",  "endif", "error",   "if",
-                                "ifdef",  "ifndef", "line",  "pragma", "Undef", "version"};
+    const QStringList sorted = {"define", "elif",   "else", "endif",  "error", "if",
+                                "ifdef",  "ifndef", "line", "pragma", "Undef", "version"};
     EXPECT_EQ(Rows(*form.DirectivesLB), sorted);
     EXPECT_EQ(GetGlslData().Directives.Words[10], "Undef");
     EXPECT_TRUE(form.DirectivesLB->selectedItems().isEmpty());

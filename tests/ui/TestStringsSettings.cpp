@@ -190,7 +190,8 @@ TEST_F(StringsSettings, TypedLettersBecomeCapitalsButPastedTextStaysAsItIs)
     QTest::mouseClick(form.NewStringBt, Qt::LeftButton);
     TglslString* entry = form.SelectedString;
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(QString::fromStdString(entry->Name), QString("NEW_STRING %1").arg(entry->Number, 5, 10, QChar('0')));
+    EXPECT_EQ(QString::fromStdString(entry->Name),
+              QString("NEW_STRING %1").arg(entry->Number, 5, 10, QChar('0')));
     EXPECT_TRUE(form.NameEd->hasFocus());
 
     SelectAndTypeName(form, "abc1_");
