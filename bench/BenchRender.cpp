@@ -66,7 +66,8 @@ struct TBench : TRenderWindows {
         }
         Form.ObjectsVST->setCurrentItem(Form.RootNode);
         Form.show();
-        QTest::qWaitForWindowExposed(&Form);
+        if (!QTest::qWaitForWindowExposed(&Form))
+            throw std::runtime_error("the render window did not show");
         Form.MakeCurrent();
     }
 

@@ -13,6 +13,7 @@
 #include "editing/uGeometryShaderEditorForm.h"
 #include "editing/uVertexShaderEditorForm.h"
 #include "language/uglslData.h"
+#include "render/uLivePreview.h"
 #include "render/uNewObjectForm.h"
 #include "render/uPostProcessingSettingsForm.h"
 #include "render/uRenderForm.h"
@@ -164,7 +165,13 @@ int main(int argc, char* argv[])
         renderForm.ShowLog = [&] { mainForm.ShowLog(); };
         renderForm.BeforeMessage = reporter.BeforeShow;
         mainForm.OnCompile = [&] { renderForm.CompileProgram(); };
-        mainForm.OnRun = [&] { renderForm.CompileAndRun(); };
+        TLivePreview livePreview(renderForm, {&vertexEditor, &fragmentEditor, &geometryEditor},
+                                 QString::fromStdString((dataBase / "data" / "live.ini").string()));
+        mainForm.OnRun = [&] { livePreview.Run(); };
+        QAction* livePreviewItem = mainForm.Item("LivePreviewItem");
+        livePreviewItem->setChecked(livePreview.Enabled());
+        QObject::connect(livePreviewItem, &QAction::toggled, &livePreview, &TLivePreview::SetEnabled);
+        QObject::connect(&livePreview, &TLivePreview::EnabledChanged, livePreviewItem, &QAction::setChecked);
         mainForm.OnOpenProgramFile = [&](const QString& fileName) { renderForm.OpenProgramFile(fileName); };
         TProjectCommands projects(mainForm, {&vertexEditor, &fragmentEditor, &geometryEditor}, renderForm);
         mainForm.OnNewProject = [&] { projects.NewProject(); };

@@ -119,6 +119,7 @@ const TItemInfo Menus[] = {
     {"LanguageSettingsItem", 21, "Strings...", {}, -1},
     {"FileExtItem", 162, "File &associations", {}, -1},
     {"BigSymbolsItem", 133, "&Large icons", {}, -1},
+    {"LivePreviewItem", 192, "Li&ve preview", {}, -1},
     {"HelpItem1", 22, "Help", {}, -1},
     {"AboutItem", 23, "&About...", {}, -1},
 };
@@ -302,6 +303,9 @@ void TMainForm::CreateMenus()
     QAction* bigSymbols = ViewItem->addAction("&Large icons");
     bigSymbols->setObjectName("BigSymbolsItem");
     bigSymbols->setCheckable(true);
+    QAction* livePreview = ViewItem->addAction("Li&ve preview");
+    livePreview->setObjectName("LivePreviewItem");
+    livePreview->setCheckable(true);
     RunItem = addMenu(nullptr, "RunItem");
     addItems(RunItem, RunItems);
     SettingsItem = addMenu(nullptr, "SettingsItem");

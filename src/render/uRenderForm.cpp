@@ -247,6 +247,23 @@ void TRenderForm::CreateControls()
     faces->addRow(BackFaceCBLab, BackFaceCB);
     column->addLayout(faces);
 
+    // Live preview: the window stays beside the editors and follows their text; the shader's time can
+    // be held and started again.
+    LiveCB = checkBox("LiveCB");
+    auto* timeRow = new QHBoxLayout;
+    PauseTimeBt = button("PauseTimeBt");
+    RestartTimeBt = button("RestartTimeBt");
+    timeRow->addWidget(PauseTimeBt);
+    timeRow->addWidget(RestartTimeBt);
+    column->addLayout(timeRow);
+
+    LiveBanner = new QLabel(this);
+    LiveBanner->setObjectName("LiveBanner");
+    LiveBanner->setAlignment(Qt::AlignCenter);
+    LiveBanner->setWordWrap(true);
+    LiveBanner->setStyleSheet("QLabel { background: #c62828; color: white; padding: 3px; }");
+    LiveBanner->hide();
+
     auto* bottomRow = new QHBoxLayout;
     FPSLab = new QLabel("FPS: 0.000", SettingsGroup);
     FPSLab->setObjectName("FPSLab");
@@ -267,6 +284,12 @@ void TRenderForm::CreateControls()
             DeleteNode(focused);
     });
     connect(ClearObjTreeBt, &QPushButton::clicked, this, &TRenderForm::ClearObjectTree);
+    connect(LiveCB, &QCheckBox::toggled, this, &TRenderForm::LiveToggled);
+    connect(PauseTimeBt, &QPushButton::clicked, this, [this] {
+        ShaderInputs.SetPaused(!ShaderInputs.Paused());
+        ApplyTimeButtonText();
+    });
+    connect(RestartTimeBt, &QPushButton::clicked, this, [this] { ShaderInputs.Restart(); });
     connect(EnableCullFaceCB, &QCheckBox::toggled, this, [this](bool on) {
         if (!ContextReady || !MakeCurrent())
             return;
@@ -424,10 +447,18 @@ void TRenderForm::ApplyLanguage()
         {AddObjBt, 140},       {AddChildBt, 141},      {DelObjBt, 142},
         {EnableLightCB, 143},  {EnableShaderCB, 144},  {EnableCullFaceCB, 145},
         {ClearObjTreeBt, 146}, {EnableTextureCB, 147}, {PostProcessingShaderCB, 153},
-        {EnableVSync, 156},    {SaveImageBt, 188}};
+        {EnableVSync, 156},    {SaveImageBt, 188},     {LiveCB, 187},
+        {RestartTimeBt, 195}};
     for (const auto& [button, number] : buttons)
         button->setText(text(button, number));
+    ApplyTimeButtonText();
+    LiveBanner->setText(StringText(196, "Compiling failed: the preview shows the last good program."));
     setWindowTitle(StringText(191, "Render"));
+}
+
+void TRenderForm::ApplyTimeButtonText()
+{
+    PauseTimeBt->setText(ShaderInputs.Paused() ? StringText(194, "Continue") : StringText(193, "Pause"));
 }
 
 void TRenderForm::ArrangeControls()
@@ -437,10 +468,19 @@ void TRenderForm::ArrangeControls()
     CameraRotY = -25;
     CameraTarget = {0, 0, 0};
     LastMousePos = QPoint(0, 0);
+    PlaceControls();
+}
+
+void TRenderForm::PlaceControls()
+{
     const int settingsWidth = std::max(kSettingsWidth, SettingsGroup->minimumSizeHint().width());
     SettingsGroup->setGeometry(width() - settingsWidth - kMargin, kMargin, settingsWidth,
                                height() - 2 * kMargin);
-    RenderPanelHost->setGeometry(0, 0, std::max(1, SettingsGroup->x() - kMargin), height());
+    const int panelWidth = std::max(1, SettingsGroup->x() - kMargin);
+    // The banner sits above the panel: a native GL surface would cover anything laid over it.
+    const int bannerHeight = LiveBanner->isVisibleTo(this) ? LiveBanner->heightForWidth(panelWidth) : 0;
+    LiveBanner->setGeometry(0, 0, panelWidth, bannerHeight);
+    RenderPanelHost->setGeometry(0, bannerHeight, panelWidth, std::max(1, height() - bannerHeight));
 }
 
 void TRenderForm::showEvent(QShowEvent* event)
@@ -470,13 +510,8 @@ void TRenderForm::hideEvent(QHideEvent* event)
 void TRenderForm::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    const QPoint last = LastMousePos;
-    const float distance = CameraDistance, rotX = CameraRotX, rotY = CameraRotY;
-    const TgluVector3f target = CameraTarget;
-    ArrangeControls();
     // A resize moves the controls only; the camera stays where the user put it.
-    LastMousePos = last;
-    CameraDistance = distance, CameraRotX = rotX, CameraRotY = rotY, CameraTarget = target;
+    PlaceControls();
 }
 
 void TRenderForm::SetPerspective(double aspect)
@@ -522,36 +557,14 @@ void TRenderForm::UpdateProjection()
 
 void TRenderForm::LogShaderMessage(const TglShaderObject* sender, bool fromProgram, const std::string& text)
 {
-    std::string prefix = " ";
-    if (sender) {
-        switch (sender->ShaderType()) {
-        case GL_FRAGMENT_SHADER:
-            prefix = "[frag] ";
-            break;
-        case GL_VERTEX_SHADER:
-            prefix = "[vert] ";
-            break;
-        case GL_GEOMETRY_SHADER:
-            prefix = "[geo] ";
-            break;
-        default:
-            break;
-        }
-    } else if (fromProgram) {
-        prefix = "[shader] ";
-    }
+    const std::string prefix = sender        ? ShaderStageTag(sender->ShaderType())
+                               : fromProgram ? "[shader] "
+                                             : " ";
     m_logForm.AddLogEntry(prefix + text);
 }
 
-void TRenderForm::CompileProgram()
+void TRenderForm::BuildProgram(TglShaderProgram& program)
 {
-    if (!ContextReady || !MakeCurrent())
-        return;
-    m_logForm.BeginCompile();
-    m_logForm.AddLogEntry(QString());
-    m_logForm.AddLogEntry(TLogForm::TimeStamp(QTime::currentTime()) + ": start compiling...");
-    m_shaderProgram->Clear();
-
     const GLenum types[3] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER, GL_GEOMETRY_SHADER};
     for (std::size_t stage = 0; stage < 3; ++stage) {
         TBasicEditorForm* editor = m_editors[stage];
@@ -565,7 +578,7 @@ void TRenderForm::CompileProgram()
                     LogShaderMessage(sender, false, line);
                 });
             object->Source = EncodeText(text, editor->Encoding).toStdString();
-            m_shaderProgram->Add(std::move(object));
+            program.Add(std::move(object));
         } catch (const EShadeforge&) {
             LogShaderMessage(object.get(), false, "can't create new shader object: ");
         }
@@ -574,11 +587,32 @@ void TRenderForm::CompileProgram()
     // Geometry input, output and vertex count; harmless without a geometry shader. Drivers without
     // geometry shaders lack the parameter call altogether.
     if (CurrentExtensions().ARB_geometry_shader4 && epoxy_has_gl_extension("GL_ARB_geometry_shader4")) {
-        glProgramParameteriARB(m_shaderProgram->ID(), 0x8DDB, GL_POINTS);
-        glProgramParameteriARB(m_shaderProgram->ID(), 0x8DDC, GL_LINE_STRIP);
-        glProgramParameteriARB(m_shaderProgram->ID(), 0x8DDA, 6);
+        glProgramParameteriARB(program.ID(), 0x8DDB, GL_POINTS);
+        glProgramParameteriARB(program.ID(), 0x8DDC, GL_LINE_STRIP);
+        glProgramParameteriARB(program.ID(), 0x8DDA, 6);
     }
-    m_shaderProgram->Link();
+    program.Link();
+}
+
+void TRenderForm::BeginCompileLog()
+{
+    m_logForm.BeginCompile();
+    m_logForm.AddLogEntry(QString());
+    m_logForm.AddLogEntry(TLogForm::TimeStamp(QTime::currentTime()) + ": start compiling...");
+}
+
+void TRenderForm::EndCompileLog()
+{
+    m_logForm.AddLogEntry(TLogForm::TimeStamp(QTime::currentTime()) + ": compiling finished");
+}
+
+void TRenderForm::CompileProgram()
+{
+    if (!ContextReady || !MakeCurrent())
+        return;
+    BeginCompileLog();
+    m_shaderProgram->Clear();
+    BuildProgram(*m_shaderProgram);
 
     const QString project = ProjectFileName ? ProjectFileName() : QString();
     if (!project.isEmpty()) {
@@ -590,16 +624,101 @@ void TRenderForm::CompileProgram()
             LogShaderMessage(nullptr, true, error.what());
         }
     }
-    m_logForm.AddLogEntry(TLogForm::TimeStamp(QTime::currentTime()) + ": compiling finished");
+    EndCompileLog();
+    // The program shown is the one just built, good or not.
+    ShowLiveBanner(false);
     if (ShowLog)
         ShowLog();
 }
 
-void TRenderForm::CompileAndRun()
+bool TRenderForm::CompileLive()
+{
+    if (!ContextReady || !MakeCurrent())
+        return false;
+    BeginCompileLog();
+    std::unique_ptr<TglShaderProgram> program;
+    try {
+        program = std::make_unique<TglShaderProgram>(
+            [this](const TglShaderObject* sender, const std::string& text) {
+                LogShaderMessage(sender, true, text);
+            });
+        BuildProgram(*program);
+    } catch (const EShadeforge& error) {
+        LogShaderMessage(nullptr, true, error.what());
+        program.reset();
+    }
+    const bool good = program && program->AllCompiled() && program->Linked();
+    // Frames are drawn from the event loop, so the program changes between two of them; a failed one
+    // never replaces the program that works.
+    if (good)
+        m_shaderProgram = std::move(program);
+    program.reset();
+    EndCompileLog();
+    ShowLiveBanner(!good);
+    ScheduleFrame();
+    return good;
+}
+
+void TRenderForm::ShowLiveBanner(bool show)
+{
+    if (LiveBanner->isVisibleTo(this) == show)
+        return;
+    LiveBanner->setVisible(show);
+    PlaceControls();
+}
+
+bool TRenderForm::LiveBannerShown() const
+{
+    return LiveBanner->isVisibleTo(this);
+}
+
+void TRenderForm::CompileAndRun(bool modal)
 {
     CompileProgram();
-    if (ContextReady && m_shaderProgram->AllCompiled() && m_shaderProgram->Linked())
+    if (!ContextReady || !m_shaderProgram->AllCompiled() || !m_shaderProgram->Linked())
+        return;
+    ShaderInputs.Restart();
+    if (modal) {
         exec();
+        return;
+    }
+    if (isVisible()) {
+        raise();
+        return;
+    }
+    setModal(false);
+    PlaceBeside(parentWidget() ? parentWidget() : QApplication::activeWindow());
+    show();
+}
+
+void TRenderForm::PlaceBeside(const QWidget* other)
+{
+    const QScreen* screen = other ? other->screen() : this->screen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    m_placed = true;
+    QSize size = this->size().boundedTo(available.size() * 9 / 10).expandedTo(minimumSize());
+    if (!other) {
+        resize(size);
+        move(available.center() - rect().center());
+        return;
+    }
+    // Right of the other window when there is room, else left of it, else along the screen's right edge
+    // at a size that leaves most of the other window in view.
+    const QRect beside = other->frameGeometry();
+    const int frame = frameGeometry().width() - width();
+    const int right = available.right() - beside.right() - frame;
+    const int left = beside.left() - available.left() - frame;
+    if (right < minimumWidth() && left < minimumWidth())
+        size.setWidth(std::max(minimumWidth(), available.width() / 2));
+    else
+        size.setWidth(std::min(size.width(), std::max(right, left)));
+    resize(size);
+    int x = right >= left ? beside.right() + 1 : beside.left() - size.width() - frame;
+    x = std::clamp(x, available.left(), std::max(available.left(), available.right() - size.width() - frame));
+    move(x, std::clamp(beside.top(), available.top(),
+                       std::max(available.top(), available.bottom() - size.height())));
 }
 
 bool TRenderForm::OpenProgramFile(const QString& fileName)
@@ -734,7 +853,7 @@ void TRenderForm::RenderFrame(bool picking)
             flags |= dfLighting;
         }
         if (EnableShaderCB->isChecked() && !PostProcessingShaderCB->isChecked())
-            m_shaderProgram->Bind();
+            BindProgramWithInputs();
         if (EnableTextureCB->isChecked())
             flags |= dfTexturing;
         index = 0;
@@ -772,6 +891,14 @@ void TRenderForm::RenderFrame(bool picking)
             return image.mirrored();
         }();
     Context.Context->swapBuffers(RenderPanel);
+    ShaderInputs.FrameDrawn();
+}
+
+void TRenderForm::BindProgramWithInputs()
+{
+    m_shaderProgram->Bind();
+    if (m_shaderProgram->Linked())
+        ShaderInputs.Apply(m_shaderProgram->ID(), RenderPanel->PixelWidth(), RenderPanel->PixelHeight());
 }
 
 namespace {
@@ -818,7 +945,7 @@ void TRenderForm::RunPostProcessingPass()
     const float w = static_cast<float>(viewport[2]) * h / static_cast<float>(viewport[3]);
     glTranslatef(0, 0, -100);
     if (EnableShaderCB->isChecked())
-        m_shaderProgram->Bind();
+        BindProgramWithInputs();
     glColor4f(1, 1, 1, 1);
     m_postProcessBuffer->BindTexture(true);
     glBegin(GL_QUADS);
@@ -842,6 +969,7 @@ void TRenderForm::RunPostProcessingPass()
         *m_capture = image.mirrored();
     }
     Context.Context->swapBuffers(RenderPanel);
+    ShaderInputs.FrameDrawn();
 }
 
 // Drawables (0x01) with pick names (0x04), lights (0x08) and textures (0x10); the selected object's handles
@@ -1250,6 +1378,10 @@ void TRenderForm::Zoom(float factor)
 void TRenderForm::PanelMouseMove(QMouseEvent* event)
 {
     const QPoint position = event->position().toPoint();
+    // The shader's pointer input: device pixels with the origin at the bottom left.
+    const QPoint device = DevicePoint(position);
+    ShaderInputs.SetMouse(static_cast<float>(device.x()),
+                          static_cast<float>(RenderPanel->PixelHeight() - device.y()));
     if (LastMousePos == QPoint(0, 0)) {
         LastMousePos = position;
         return;

@@ -4,6 +4,7 @@
 // frame after frame while it is visible, and lets the mouse move the camera and the selected object.
 #pragma once
 
+#include "render/uShaderInputs.h"
 #include "render/uglContext.h"
 #include "render/uglUtils.h"
 #include "shader/uglShader.h"
@@ -60,7 +61,15 @@ public:
     bool Initialize();
 
     void CompileProgram();
-    void CompileAndRun();
+    // Compiles, links and, when both succeed, shows the window: modal, or beside the other windows so
+    // the editors stay usable while frames are drawn. The shader's time starts again.
+    void CompileAndRun(bool modal = true);
+    // Builds a new program from the editors; only when it compiled and linked does it replace the one
+    // drawn. One block of log lines per call; the banner tells whether the drawn program is the last
+    // good one. True when the new program is in use.
+    bool CompileLive();
+    bool LiveBannerShown() const;
+    void ShowLiveBanner(bool show);
     // Loads a shader program file into the editors (after the save question for modified editors);
     // false when nothing was loaded.
     bool OpenProgramFile(const QString& fileName);
@@ -121,6 +130,13 @@ public:
     QComboBox* BackFaceCB;
     QLabel* FPSLab;
     QPushButton* SaveImageBt;
+    QCheckBox* LiveCB;
+    QPushButton* PauseTimeBt;
+    QPushButton* RestartTimeBt;
+    QLabel* LiveBanner;
+
+    // u_time, u_resolution, u_mouse and u_frame for the shaders that declare them.
+    TShaderInputs ShaderInputs;
 
     bool ContextReady = false;
     TRenderContext Context;
@@ -135,6 +151,9 @@ public:
     TgluVector3f CameraTarget;
     QPoint LastMousePos;
 
+signals:
+    void LiveToggled(bool on);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -143,7 +162,14 @@ protected:
 
 private:
     void CreateControls();
+    void PlaceControls();
+    void PlaceBeside(const QWidget* other);
+    void ApplyTimeButtonText();
     void InitGLState();
+    void BuildProgram(TglShaderProgram& program);
+    void BindProgramWithInputs();
+    void BeginCompileLog();
+    void EndCompileLog();
     void LogShaderMessage(const TglShaderObject* sender, bool fromProgram, const std::string& text);
     void UpdateFPSLabel();
     void UpdateProjection();

@@ -130,18 +130,7 @@ QString TLogForm::TimeStamp(const QTime& time)
 
 std::string TLogForm::StageTag(const TglShaderObject* sender)
 {
-    if (!sender)
-        return "[shader] ";
-    switch (sender->ShaderType()) {
-    case GL_VERTEX_SHADER:
-        return "[vert] ";
-    case GL_FRAGMENT_SHADER:
-        return "[frag] ";
-    case GL_GEOMETRY_SHADER:
-        return "[geo] ";
-    default:
-        return " ";
-    }
+    return sender ? ShaderStageTag(sender->ShaderType()) : "[shader] ";
 }
 
 void TLogForm::AddLogEntry(const QString& text)

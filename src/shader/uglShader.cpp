@@ -43,6 +43,20 @@ std::vector<std::string> SplitInfoLog(const std::string& log)
     return SplitLines(log);
 }
 
+std::string ShaderStageTag(GLenum shaderType)
+{
+    switch (shaderType) {
+    case GL_VERTEX_SHADER:
+        return "[vert] ";
+    case GL_FRAGMENT_SHADER:
+        return "[frag] ";
+    case GL_GEOMETRY_SHADER:
+        return "[geo] ";
+    default:
+        return " ";
+    }
+}
+
 // --- TglShaderObject --------------------------------------------------------------------------------
 
 TglShaderObject::TglShaderObject(GLenum shaderType, TglLogHandler onLog)

@@ -110,3 +110,7 @@ private:
 
 // Splits an info log into lines at CR LF, LF or CR; a final break gives no extra line.
 std::vector<std::string> SplitInfoLog(const std::string& log);
+
+// The tag the log puts in front of a shader object's messages: "[vert] ", "[frag] ", "[geo] ", or " "
+// for any other type.
+std::string ShaderStageTag(GLenum shaderType);

@@ -350,3 +350,27 @@ TEST_F(DefaultDatabase, TheProgramsOwnSaveChangesNoByte)
     for (const char* file : {"data/glslData.dat", "lang/english.lang"})
         EXPECT_TRUE(ReadFileBytes(dir / file) == ReadFileBytes(generated / file)) << file;
 }
+
+TEST_F(DefaultDatabase, CompletionOffersTheShaderInputsInEveryStage)
+{
+    data->RefreshWordLists(rfAll);
+    const std::pair<const char*, const char*> inputs[] = {
+        {"u_time", "float"}, {"u_resolution", "vec2"}, {"u_mouse", "vec2"}, {"u_frame", "int"}};
+    for (TShaderStage stage : {ssVertex, ssFragment, ssGeometry}) {
+        std::vector<std::string> display, insert;
+        std::vector<const std::string*> descriptions;
+        data->BuildCompletionLists(display, insert, stage, descriptions);
+        for (const auto& [name, type] : inputs) {
+            SCOPED_TRACE(std::string(name) + " in stage " + std::to_string(stage));
+            const auto found = std::find(insert.begin(), insert.end(), name);
+            ASSERT_NE(found, insert.end());
+            const std::size_t index = static_cast<std::size_t>(found - insert.begin());
+            ASSERT_NE(descriptions[index], nullptr);
+            EXPECT_NE(descriptions[index]->find("Declare"), std::string::npos);
+            const TglslVariable* variable = EntryFor(data->Variables, name, stage);
+            ASSERT_NE(variable, nullptr);
+            EXPECT_EQ(variable->TypeName, type);
+            EXPECT_TRUE(variable->Uniform);
+        }
+    }
+}

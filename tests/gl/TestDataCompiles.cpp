@@ -29,16 +29,8 @@ CompileResult Compile(GLenum kind, const std::string& source)
     return result;
 }
 
-// The stage a use is compiled in: the first stage the element is visible in, compute for none.
+// The stage a use is compiled in; compute stands in for an element of no vertex, fragment or geometry stage.
 enum class Stage { Vertex, Fragment, Geometry, Compute };
-
-Stage FirstStage(TShaderStages stages)
-{
-    for (TShaderStage s : {ssVertex, ssFragment, ssGeometry})
-        if (HasStage(stages, s))
-            return static_cast<Stage>(s);
-    return Stage::Compute;
-}
 
 // Every stage of the set; compute stands in for an element of no vertex, fragment or geometry stage.
 std::vector<Stage> StagesOf(TShaderStages stages)
@@ -318,8 +310,15 @@ TEST(DataCompiles, EveryVariableAndStructMember)
             }
             const std::string write = WriteTo(variable->TypeName, access);
             const std::string read = ReadInto(variable->TypeName, access);
+            // The inputs the program gives (u_time, ...) are no built-ins: a shader declares them.
+            const bool declared = variable->Name.rfind("gl_", 0) != 0;
+            const std::string globals =
+                declared ? "uniform " + variable->TypeName + " " + variable->Name + ";\n" : "";
+            if (declared) {
+                EXPECT_TRUE(variable->Uniform) << variable->Name;
+            }
             if (variable->Uniform || variable->Qualifier == TglslQualifier::In)
-                tally.Add(entry, CompileUse(stage, "", read));
+                tally.Add(entry, CompileUse(stage, globals, read));
             else if (variable->Qualifier == TglslQualifier::Out)
                 tally.Add(entry, CompileUse(stage, "", write));
             else

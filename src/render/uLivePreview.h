@@ -1,0 +1,58 @@
+// Live preview: with Live on, Run leaves the render window beside the editors and every pause in
+// typing rebuilds the program, which replaces the drawn one only when it compiled and linked. Live or
+// not, the same pause compiles the edited stage alone and refreshes its editor's error marks without a
+// word to the log. The Live choice is kept in a small settings file of its own.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+
+class QTimer;
+class TBasicEditorForm;
+class TRenderForm;
+
+class TLivePreview : public QObject {
+    Q_OBJECT
+public:
+    // Milliseconds after the last edit before anything is compiled.
+    static constexpr int QuietTime = 300;
+
+    TLivePreview(TRenderForm& renderForm, std::array<TBasicEditorForm*, 3> editors, QString settingsFile,
+                 QObject* parent = nullptr);
+
+    bool Enabled() const { return m_enabled; }
+    // Remembered at once; the render window's box and whoever listens to EnabledChanged follow.
+    void SetEnabled(bool on);
+    // Run: with Live on the render window opens beside the editors and follows them; with Live off it
+    // is the modal Run as ever.
+    void Run();
+    // A live run is on the screen and follows the editors.
+    bool Active() const { return m_active; }
+
+    QTimer* QuietTimer() const { return m_quietTimer; }
+    // Runs what the quiet timer would run, now (for the timer and for tests).
+    void QuietTimeOver();
+
+signals:
+    void EnabledChanged(bool on);
+
+private:
+    void TextEdited(std::size_t stage);
+    void CheckStage(std::size_t stage);
+    // The editors' texts, as last built or checked.
+    std::array<QString, 3> CurrentTexts() const;
+
+    TRenderForm& m_renderForm;
+    std::array<TBasicEditorForm*, 3> m_editors;
+    QString m_settingsFile;
+    QTimer* m_quietTimer;
+    bool m_enabled = false;
+    bool m_active = false;
+    // Per stage: edited since the last check, and the text that was checked last (null: never).
+    std::array<bool, 3> m_edited{};
+    std::array<QString, 3> m_checkedText;
+    // The texts the drawn live program was built from.
+    std::array<QString, 3> m_builtText;
+};

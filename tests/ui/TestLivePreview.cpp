@@ -1,0 +1,239 @@
+// Live preview on the real driver: Run beside the editors, rebuilding after a pause in typing, the last
+// good program kept with its banner, the edited stage checked alone while no live run is on, and the
+// shader inputs u_time, u_resolution and u_mouse.
+#include "UiTest.h"
+
+#include "editing/uSynEdit.h"
+#include "render/uLivePreview.h"
+#include "render/uRenderPanel.h"
+#include "support/RenderWindows.h"
+#include "support/TempDir.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+
+namespace {
+
+const char* kVertex = "#version 110\nvoid main() { gl_Position = ftransform(); }\n";
+// The colour sits on a line of its own so a test can type over its digits.
+const char* kRedFragment = "#version 110\n"
+                           "void main() {\n"
+                           "  gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0);\n"
+                           "}\n";
+
+struct TLiveFixture : TRenderWindows {
+    TempDir Dir;
+    std::unique_ptr<TLivePreview> Live;
+
+    TLiveFixture()
+    {
+        Log.EditorOfStage = [this](TShaderStage stage) -> TBasicEditorForm* {
+            TBasicEditorForm* editors[3] = {&Vertex, &Fragment, &Geometry};
+            return stage <= ssGeometry ? editors[stage] : nullptr;
+        };
+        EXPECT_TRUE(Form.Initialize());
+        Live = std::make_unique<TLivePreview>(
+            Form, std::array<TBasicEditorForm*, 3>{&Vertex, &Fragment, &Geometry}, SettingsFile());
+        Form.MakeCurrent();
+        // A cube at the origin fills the middle of the panel with the fragment shader's colour.
+        Form.AddObjectNode(Form.RootNode, std::make_unique<TglCube>());
+        Form.EnableShaderCB->setChecked(true);
+        Vertex.SetText(kVertex);
+        Fragment.SetText(kRedFragment);
+        Geometry.SetText("");
+    }
+
+    QString SettingsFile() const { return QString::fromStdString((Dir / "live.ini").string()); }
+
+    // The live run on the screen, drawing.
+    bool RunLive()
+    {
+        Live->SetEnabled(true);
+        Live->Run();
+        return Form.isVisible() && QTest::qWaitForWindowExposed(&Form) &&
+               WaitUntil([this] { return Form.RenderPanel->isExposed(); });
+    }
+
+    // A pixel below the centre of the next frame, clear of the axis lines drawn from the origin.
+    QColor CentrePixel()
+    {
+        const QImage frame = Form.GrabFrame();
+        if (frame.isNull())
+            return {};
+        return frame.pixelColor(frame.width() / 2, frame.height() / 2 + 20);
+    }
+
+    bool CentreIs(const QColor& colour)
+    {
+        const QColor pixel = CentrePixel();
+        return std::abs(pixel.red() - colour.red()) <= 6 && std::abs(pixel.green() - colour.green()) <= 6 &&
+               std::abs(pixel.blue() - colour.blue()) <= 6;
+    }
+
+    int CompileBlocks() const { return static_cast<int>(Log.Lines().filter("start compiling...").size()); }
+
+    // Puts the caret on a line before the first `text` and presses the keys there.
+    static void TypeAt(TBasicEditorForm& editor, int line, const QString& before, const QString& keys)
+    {
+        editor.SynEdit->SetCaret(line, editor.SynEdit->LineText(line).indexOf(before) + 1);
+        QTest::keyClicks(editor.SynEdit, keys);
+    }
+    static void DeleteAt(TBasicEditorForm& editor, int line, const QString& before, int count)
+    {
+        editor.SynEdit->SetCaret(line, editor.SynEdit->LineText(line).indexOf(before) + 1);
+        for (int i = 0; i < count; ++i)
+            QTest::keyClick(editor.SynEdit, Qt::Key_Delete);
+    }
+};
+
+bool HasMarkOn(const TBasicEditorForm& editor, int line)
+{
+    for (const TErrorMark& mark : editor.SynEdit->ErrorMarks())
+        if (mark.Line == line)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(LivePreview, TypingRecoloursTheRunningPreviewAndAnErrorKeepsTheLastGoodProgram)
+{
+    TLiveFixture f;
+    ASSERT_TRUE(f.RunLive());
+    // Beside the editors, not over them: nothing is modal and frames keep coming.
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(f.Form.isModal());
+    const int framesBefore = f.Form.ShaderInputs.Frame();
+    EXPECT_TRUE(WaitUntil([&] { return f.Form.ShaderInputs.Frame() > framesBefore + 2; }));
+    EXPECT_TRUE(f.CentreIs(Qt::red)) << f.CentrePixel().name().toStdString();
+    const int blocks = f.CompileBlocks();
+
+    // 1.0, 0.0 becomes 0.0, 1.0: green after the quiet time, with no key pressed but the typing.
+    f.DeleteAt(f.Fragment, 3, "1.0, 0.0", 1);
+    QTest::keyClicks(f.Fragment.SynEdit, "0");
+    f.DeleteAt(f.Fragment, 3, "0.0, 0.0, 1.0", 1);
+    QTest::keyClicks(f.Fragment.SynEdit, "1");
+    EXPECT_TRUE(f.Fragment.Text().contains("vec4(0.0, 1.0, 0.0, 1.0)"));
+    EXPECT_EQ(f.CompileBlocks(), blocks); // nothing compiles while typing
+    EXPECT_TRUE(WaitUntil([&] { return f.CentreIs(Qt::green); }));
+    EXPECT_EQ(f.CompileBlocks(), blocks + 1);
+    EXPECT_FALSE(f.Form.LiveBannerShown());
+
+    // A syntax error: the green program keeps running, the banner says so, the line is marked.
+    f.TypeAt(f.Fragment, 3, "0.0, 1.0", "*");
+    ASSERT_TRUE(WaitUntil([&] { return f.Form.LiveBannerShown(); }));
+    EXPECT_TRUE(f.Form.LiveBanner->isVisible());
+    EXPECT_FALSE(f.Form.LiveBanner->text().isEmpty());
+    EXPECT_GT(f.Form.RenderPanelHost->y(), 0); // the banner sits above the panel, not under it
+    EXPECT_TRUE(HasMarkOn(f.Fragment, 3));
+    EXPECT_EQ(f.CompileBlocks(), blocks + 2);
+    EXPECT_TRUE(f.CentreIs(Qt::green)) << f.CentrePixel().name().toStdString();
+
+    // Fixed: banner and mark go, and the window keeps the live program.
+    f.DeleteAt(f.Fragment, 3, "*", 1);
+    ASSERT_TRUE(WaitUntil([&] { return !f.Form.LiveBannerShown(); }));
+    EXPECT_TRUE(f.Fragment.SynEdit->ErrorMarks().empty());
+    EXPECT_EQ(f.Form.RenderPanelHost->y(), 0);
+    EXPECT_TRUE(f.CentreIs(Qt::green));
+
+    // Closing the window ends the live run: typing then only checks the stage, the log stays.
+    f.Form.close();
+    const int linesAfterClose = static_cast<int>(f.Log.Lines().size());
+    f.TypeAt(f.Fragment, 3, "0.0, 1.0", "*");
+    EXPECT_TRUE(WaitUntil([&] { return HasMarkOn(f.Fragment, 3); }));
+    EXPECT_EQ(f.Log.Lines().size(), linesAfterClose);
+    EXPECT_FALSE(f.Live->Active());
+    EXPECT_TRUE(f.Live->Enabled());
+}
+
+TEST(LivePreview, WithTheWindowClosedAnUndeclaredNameIsMarkedAndFixingClearsIt)
+{
+    TLiveFixture f;
+    const QStringList logBefore = f.Log.Lines();
+    f.Vertex.SetText("#version 110\nvoid main() {\n  gl_Position = ftransform();\n}\n");
+    QTest::qWait(TLivePreview::QuietTime + 100);
+    EXPECT_TRUE(f.Vertex.SynEdit->ErrorMarks().empty());
+
+    f.TypeAt(f.Vertex, 3, "ftransform", "undeclaredScale * ");
+    EXPECT_TRUE(f.Vertex.SynEdit->ErrorMarks().empty()); // not before the quiet time
+    ASSERT_TRUE(WaitUntil([&] { return HasMarkOn(f.Vertex, 3); }));
+    EXPECT_TRUE(f.Vertex.SynEdit->ErrorMarkText(3).contains("undeclaredScale"))
+        << f.Vertex.SynEdit->ErrorMarkText(3).toStdString();
+    EXPECT_TRUE(f.Fragment.SynEdit->ErrorMarks().empty());
+
+    f.DeleteAt(f.Vertex, 3, "undeclaredScale * ", static_cast<int>(QString("undeclaredScale * ").size()));
+    EXPECT_TRUE(WaitUntil([&] { return f.Vertex.SynEdit->ErrorMarks().empty(); }));
+    EXPECT_EQ(f.Log.Lines(), logBefore);
+    EXPECT_FALSE(f.Form.isVisible());
+}
+
+TEST(LivePreview, LiveOffRunsModalAsBefore)
+{
+    TLiveFixture f;
+    f.Live->SetEnabled(false);
+    bool modal = false;
+    WhenModal<TRenderForm>([&](TRenderForm* form) {
+        modal = form->isModal() || QApplication::activeModalWidget() == form;
+        form->reject();
+    });
+    f.Live->Run();
+    EXPECT_TRUE(modal);
+    EXPECT_FALSE(f.Form.isVisible());
+    EXPECT_FALSE(f.Live->Active());
+}
+
+TEST(LivePreview, TheChoiceIsRememberedAndFollowsTheWindowsBox)
+{
+    TLiveFixture f;
+    EXPECT_FALSE(f.Live->Enabled());
+    bool announced = false;
+    QObject::connect(f.Live.get(), &TLivePreview::EnabledChanged, [&](bool on) { announced = on; });
+    f.Form.LiveCB->click();
+    EXPECT_TRUE(f.Live->Enabled());
+    EXPECT_TRUE(announced);
+    EXPECT_TRUE(QSettings(f.SettingsFile(), QSettings::IniFormat).value("LivePreview/Enabled").toBool());
+
+    TLivePreview again(f.Form, {&f.Vertex, &f.Fragment, &f.Geometry}, f.SettingsFile());
+    EXPECT_TRUE(again.Enabled());
+    f.Live->SetEnabled(false);
+    EXPECT_FALSE(f.Form.LiveCB->isChecked());
+    EXPECT_FALSE(TLivePreview(f.Form, {&f.Vertex, &f.Fragment, &f.Geometry}, f.SettingsFile()).Enabled());
+}
+
+TEST(LivePreview, ShaderInputsReachTheProgramThatDeclaresThem)
+{
+    TLiveFixture f;
+    f.Fragment.SetText("#version 110\nuniform float u_time;\n"
+                       "void main() { gl_FragColor = vec4(fract(u_time * 0.5), 0.0, 0.0, 1.0); }\n");
+    ASSERT_TRUE(f.RunLive());
+    const int first = f.CentrePixel().red();
+    EXPECT_TRUE(WaitUntil([&] { return std::abs(f.CentrePixel().red() - first) > 8; }));
+
+    QTest::mouseClick(f.Form.PauseTimeBt, Qt::LeftButton);
+    EXPECT_TRUE(f.Form.ShaderInputs.Paused());
+    const int paused = f.CentrePixel().red();
+    QTest::qWait(300);
+    EXPECT_EQ(f.CentrePixel().red(), paused);
+    QTest::mouseClick(f.Form.RestartTimeBt, Qt::LeftButton);
+    EXPECT_LE(f.CentrePixel().red(), 2); // time 0, still paused
+    QTest::mouseClick(f.Form.PauseTimeBt, Qt::LeftButton);
+    EXPECT_FALSE(f.Form.ShaderInputs.Paused());
+
+    // The panel's size in device pixels, and the pointer from the bottom left.
+    f.Fragment.SetText(
+        "#version 110\nuniform vec2 u_resolution;\nuniform vec2 u_mouse;\n"
+        "void main() { gl_FragColor = vec4(u_resolution / 1024.0, u_mouse.y / 1024.0, 1.0); }\n");
+    ASSERT_TRUE(WaitUntil([&] { return f.CentrePixel().green() > 50; })); // the new program is drawn
+    const QPoint pointer(30, 40);
+    QTest::mouseMove(f.Form.RenderPanel, pointer);
+    const int w = f.Form.RenderPanel->PixelWidth(), h = f.Form.RenderPanel->PixelHeight();
+    const double ratio = f.Form.RenderPanel->devicePixelRatio();
+    const int mouseY = h - static_cast<int>(std::lround(pointer.y() * ratio));
+    ASSERT_TRUE(WaitUntil([&] { return f.Form.ShaderInputs.MouseY() == static_cast<float>(mouseY); }));
+    const QColor pixel = f.CentrePixel();
+    EXPECT_NEAR(pixel.red(), w / 1024.0 * 255, 1.5) << w;
+    EXPECT_NEAR(pixel.green(), h / 1024.0 * 255, 1.5) << h;
+    EXPECT_NEAR(pixel.blue(), mouseY / 1024.0 * 255, 1.5) << mouseY;
+}
