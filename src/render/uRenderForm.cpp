@@ -34,6 +34,8 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTime>
 #include <QTimer>
 #include <QTreeWidget>
@@ -172,8 +174,15 @@ void TRenderForm::CreateControls()
     RenderPanelHost->setObjectName("RenderPanel");
     RenderPanelHost->setMinimumSize(1, 1);
 
-    SettingsGroup = new QGroupBox(this);
+    // The settings column scrolls where the window is shorter than its controls (large scale factors).
+    SettingsScroll = new QScrollArea(this);
+    SettingsScroll->setObjectName("SettingsScroll");
+    SettingsScroll->setFrameShape(QFrame::NoFrame);
+    SettingsScroll->setWidgetResizable(true);
+    SettingsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SettingsGroup = new QGroupBox;
     SettingsGroup->setObjectName("SettingsGroup");
+    SettingsScroll->setWidget(SettingsGroup);
     auto* column = new QVBoxLayout(SettingsGroup);
     column->setSpacing(4);
 
@@ -473,10 +482,12 @@ void TRenderForm::ArrangeControls()
 
 void TRenderForm::PlaceControls()
 {
-    const int settingsWidth = std::max(kSettingsWidth, SettingsGroup->minimumSizeHint().width());
-    SettingsGroup->setGeometry(width() - settingsWidth - kMargin, kMargin, settingsWidth,
-                               height() - 2 * kMargin);
-    const int panelWidth = std::max(1, SettingsGroup->x() - kMargin);
+    const int columnHeight = height() - 2 * kMargin;
+    int settingsWidth = std::max(kSettingsWidth, SettingsGroup->minimumSizeHint().width());
+    if (SettingsGroup->minimumSizeHint().height() > columnHeight)
+        settingsWidth += SettingsScroll->verticalScrollBar()->sizeHint().width();
+    SettingsScroll->setGeometry(width() - settingsWidth - kMargin, kMargin, settingsWidth, columnHeight);
+    const int panelWidth = std::max(1, SettingsScroll->x() - kMargin);
     // The banner sits above the panel: a native GL surface would cover anything laid over it.
     const int bannerHeight = LiveBanner->isVisibleTo(this) ? LiveBanner->heightForWidth(panelWidth) : 0;
     LiveBanner->setGeometry(0, 0, panelWidth, bannerHeight);

@@ -23,6 +23,7 @@ class QLabel;
 class QMouseEvent;
 class QOffscreenSurface;
 class QPushButton;
+class QScrollArea;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -110,6 +111,7 @@ public:
 
     TRenderPanel* RenderPanel;
     QWidget* RenderPanelHost;
+    QScrollArea* SettingsScroll;
     QGroupBox* SettingsGroup;
     QTreeWidget* ObjectsVST;
     QPushButton* AddObjBt;
