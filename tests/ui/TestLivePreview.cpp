@@ -163,6 +163,16 @@ TEST(LivePreview, WithTheWindowClosedAnUndeclaredNameIsMarkedAndFixingClearsIt)
         << f.Vertex.SynEdit->ErrorMarkText(3).toStdString();
     EXPECT_TRUE(f.Fragment.SynEdit->ErrorMarks().empty());
 
+    // A text that comes back to the one checked last is not compiled again: the marks taken away
+    // here would come back if it were.
+    f.Vertex.SynEdit->ClearErrorMarks();
+    QTest::keyClick(f.Vertex.SynEdit, Qt::Key_Space);
+    QTest::keyClick(f.Vertex.SynEdit, Qt::Key_Backspace);
+    QTest::qWait(TLivePreview::QuietTime * 2);
+    EXPECT_TRUE(f.Vertex.SynEdit->ErrorMarks().empty());
+    QTest::keyClick(f.Vertex.SynEdit, Qt::Key_Space);
+    EXPECT_TRUE(WaitUntil([&] { return HasMarkOn(f.Vertex, 3); }));
+
     f.DeleteAt(f.Vertex, 3, "undeclaredScale * ", static_cast<int>(QString("undeclaredScale * ").size()));
     EXPECT_TRUE(WaitUntil([&] { return f.Vertex.SynEdit->ErrorMarks().empty(); }));
     EXPECT_EQ(f.Log.Lines(), logBefore);
