@@ -13,6 +13,11 @@
 // Messages the language database reported while the tests ran.
 std::vector<std::string>& UiTestMessages();
 
+#include <filesystem>
+// Points the process-wide language database at the files under `baseDirectory` (the database, once
+// freed, loads from there on its next use), reporting to UiTestMessages.
+void UseTestDatabase(const std::filesystem::path& baseDirectory);
+
 // Shows a window, makes it active and waits until the window system agrees.
 inline bool ShowActive(QWidget& window)
 {

@@ -19,6 +19,12 @@ std::vector<std::string>& UiTestMessages()
     return g_reporter.messages;
 }
 
+void UseTestDatabase(const std::filesystem::path& baseDirectory)
+{
+    SetGlslDataLocation(baseDirectory, &g_reporter);
+    GetGlslData().Strings.LoadLanguage("english.lang");
+}
+
 int main(int argc, char* argv[])
 {
     auto* application = new QApplication(argc, argv);
@@ -31,8 +37,7 @@ int main(int argc, char* argv[])
     std::filesystem::create_directories(base / "lang");
     std::filesystem::copy_file(generated / "data" / "glslData.dat", base / "data" / "glslData.dat");
     std::filesystem::copy_file(generated / "lang" / "english.lang", base / "lang" / "english.lang");
-    SetGlslDataLocation(base.Path(), &g_reporter);
-    GetGlslData().Strings.LoadLanguage("english.lang");
+    UseTestDatabase(base.Path());
 
     const int result = RUN_ALL_TESTS();
     QApplication::closeAllWindows();

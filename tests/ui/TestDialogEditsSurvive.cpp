@@ -1,0 +1,152 @@
+// Edits made in the language database dialogs reach the database file when the program quits: each
+// dialog makes one change with real clicks and keys, the database is freed as at the program's exit, and
+// the file is read back with the core reader.
+#include "UiTest.h"
+
+#include "language/uglslData.h"
+#include "settings/uConstantsSettingsForm.h"
+#include "settings/uDirectivesSettingsForm.h"
+#include "settings/uKeywordsSettingsForm.h"
+#include "settings/uStringsSettingsForm.h"
+#include "settings/uSyntaxHighlightSettingsForm.h"
+#include "settings/uVariablesSettingsForm.h"
+#include "support/TempDir.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The process-wide database on a fresh copy of the default files for one test; the shared one comes
+// back afterwards.
+class FreshDatabase {
+public:
+    FreshDatabase() : m_shared(GetGlslData().FilePath().parent_path().parent_path())
+    {
+        FreeGlslData();
+        const fs::path generated = SHADEFORGE_GENERATED_DIR;
+        for (const char* file : {"data/glslData.dat", "lang/english.lang"}) {
+            fs::create_directories((m_dir / file).parent_path());
+            fs::copy_file(generated / file, m_dir / file);
+        }
+        UseTestDatabase(m_dir.Path());
+    }
+    ~FreshDatabase()
+    {
+        FreeGlslData();
+        UseTestDatabase(m_shared);
+    }
+    // What the program does at exit: the database writes itself back and is freed.
+    void Quit() { EXPECT_TRUE(FreeGlslData()); }
+    std::unique_ptr<TglslData> ReadBack() const
+    {
+        auto data = std::make_unique<TglslData>(m_dir.Path(), nullptr);
+        data->LoadDatabase();
+        return data;
+    }
+
+private:
+    TempDir m_dir;
+    fs::path m_shared;
+};
+
+template <class List> bool HasNamed(const List& list, const std::string& name)
+{
+    for (const auto& element : list)
+        if (element->Name == name)
+            return true;
+    return false;
+}
+
+// The name of a string number's live entry, empty when it has none.
+std::string StringName(TglslStrings& strings, std::int32_t number)
+{
+    for (int index = 0; index < strings.Count(); ++index)
+        if (const TglslString* entry = strings.GetEntry(index); entry && entry->Number == number)
+            return entry->Name;
+    return {};
+}
+
+void ClickRow(QListWidget& list, int row)
+{
+    list.scrollToItem(list.item(row));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(row)).center());
+}
+
+} // namespace
+
+TEST(DialogEditsSurvive, EachDialogsChangeIsInTheFileAfterQuitting)
+{
+    FreshDatabase database;
+    std::string constant, variable, keyword, directive;
+    {
+        TConstantsSettingsForm form;
+        ASSERT_TRUE(ShowActive(form));
+        QTest::mouseClick(form.NewConstBt, Qt::LeftButton);
+        ASSERT_NE(form.CurrentConstant(), nullptr);
+        constant = form.CurrentConstant()->Name;
+        form.accept();
+    }
+    {
+        TVariablesSettingsForm form;
+        ASSERT_TRUE(ShowActive(form));
+        QTest::mouseClick(form.NewVariableBt, Qt::LeftButton);
+        ASSERT_NE(form.CurrentVariable(), nullptr);
+        variable = form.CurrentVariable()->Name;
+        form.accept();
+    }
+    {
+        TKeywordsSettingsForm form;
+        ASSERT_TRUE(ShowActive(form));
+        QTest::mouseClick(form.NewBt, Qt::LeftButton);
+        keyword = form.ListLB->currentItem()->text().toStdString();
+        form.accept();
+    }
+    {
+        TDirectivesSettingsForm form;
+        ASSERT_TRUE(ShowActive(form));
+        QTest::mouseClick(form.NewBt, Qt::LeftButton);
+        directive = form.ListLB->currentItem()->text().toStdString();
+        form.accept();
+    }
+    std::int32_t stringNumber = -1;
+    {
+        TStringsSettingsForm form;
+        ASSERT_TRUE(ShowActive(form));
+        QTest::mouseClick(form.NewStringBt, Qt::LeftButton);
+        QTest::keyClick(form.NameEd, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(form.NameEd, "kept_on_exit");
+        TglslStrings& strings = GetGlslData().Strings;
+        for (int index = 0; index < strings.Count(); ++index)
+            if (const TglslString* entry = strings.GetEntry(index); entry && entry->Name == "KEPT_ON_EXIT")
+                stringNumber = entry->Number;
+        QTest::mouseClick(form.OKBt, Qt::LeftButton);
+    }
+    {
+        TSyntaxHighlightSettingsForm form;
+        ASSERT_TRUE(ShowActive(form));
+        ClickRow(*form.AttribLB, 6); // Type
+        ASSERT_EQ(form.SelectedAttribute(), &GetGlslData().Highlighter().TypeAttri());
+        ASSERT_FALSE(form.StyleUnderlineCB->isChecked());
+        QTest::mouseClick(form.StyleUnderlineCB, Qt::LeftButton, {},
+                          QPoint(8, form.StyleUnderlineCB->height() / 2));
+        ASSERT_TRUE(GetGlslData().Highlighter().TypeAttri().HasStyle(fsUnderline));
+        form.accept();
+    }
+    for (const std::string& name : {constant, variable, keyword, directive})
+        EXPECT_NE(name.find("[new "), std::string::npos) << name;
+    ASSERT_GE(stringNumber, 0);
+
+    database.Quit();
+    const std::unique_ptr<TglslData> data = database.ReadBack();
+    EXPECT_TRUE(HasNamed(data->Constants, constant)) << constant;
+    EXPECT_TRUE(HasNamed(data->Variables, variable)) << variable;
+    EXPECT_GE(data->Keywords.IndexOf(keyword), 0) << keyword;
+    EXPECT_GE(data->Directives.IndexOf(directive), 0) << directive;
+    EXPECT_EQ(StringName(data->Strings, stringNumber), "KEPT_ON_EXIT");
+    EXPECT_TRUE(data->Highlighter().TypeAttri().HasStyle(fsUnderline));
+}
