@@ -80,7 +80,7 @@ QPushButton* SmallButton(const char* text, QWidget* parent)
 TTypesSettingsForm::TTypesSettingsForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName("TypesSettingsForm");
-    resize(460, 420);
+    resize(560, 420);
 
     TypesLB = new QListWidget(this);
     TypesLB->setObjectName("TypesLB");

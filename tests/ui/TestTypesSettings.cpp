@@ -127,6 +127,27 @@ TEST_F(TypesSettings, CaptionsComeFromTheStringTable)
     EXPECT_EQ(form.DelVarDescIDBt->text(), "X");
 }
 
+// The selected row of the types list is filled with its own blue, the others with the window colour.
+TEST_F(TypesSettings, SelectedTypeRowIsDrawnBlue)
+{
+    Add("zz_a");
+    TglslType* b = Add("zz_b");
+    TTypesSettingsForm form;
+    ASSERT_TRUE(ShowActive(form));
+    ClickType(form, b);
+    const int row = GetGlslData().Types.IndexOf(b);
+    const QImage image = form.TypesLB->viewport()->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    const auto colourAt = [&](int listRow) {
+        const QRect rect = form.TypesLB->visualRect(form.TypesLB->model()->index(listRow, 0));
+        const int x = std::min(rect.right(), form.TypesLB->viewport()->width()) - 3;
+        return image.pixelColor(
+            QPoint(static_cast<int>(x * ratio), static_cast<int>(rect.center().y() * ratio)));
+    };
+    EXPECT_EQ(colourAt(row), QColor(51, 153, 255));
+    EXPECT_EQ(colourAt(row - 1), form.TypesLB->palette().color(QPalette::Base));
+}
+
 // A new type or member is named after the count before adding; a name the dialog would repeat is
 // passed over.
 TEST_F(TypesSettings, NewTypesAndMembersAreNamedAfterTheCount)
