@@ -21,8 +21,10 @@
 #include "settings/uConstantsSettingsForm.h"
 #include "settings/uDirectivesSettingsForm.h"
 #include "settings/uKeywordsSettingsForm.h"
+#include "settings/uParseStringForm.h"
 #include "settings/uStringsSettingsForm.h"
 #include "settings/uSyntaxHighlightSettingsForm.h"
+#include "settings/uTypesSettingsForm.h"
 #include "settings/uVariablesSettingsForm.h"
 #include "shader/uLogForm.h"
 
@@ -131,10 +133,13 @@ int main(int argc, char* argv[])
         TSyntaxHighlightSettingsForm syntaxHighlightSettingsForm;
         TVariablesSettingsForm variablesSettingsForm;
         variablesSettingsForm.StringsForm = &stringsSettingsForm;
+        TTypesSettingsForm typesSettingsForm;
+        typesSettingsForm.StringsForm = &stringsSettingsForm;
         TEditorsForm editorsForm;
         TVertexShaderEditorForm vertexEditor(nullptr);
         TFragmentShaderEditorForm fragmentEditor(nullptr);
         TGeometryShaderEditorForm geometryEditor(nullptr);
+        TParseStringForm parseStringForm;
         TLogForm logForm;
         TAboutForm aboutForm(dataBase, &mainForm);
         mainForm.AttachWindows(&editorsForm, {&vertexEditor, &fragmentEditor, &geometryEditor}, &logForm);
@@ -147,6 +152,7 @@ int main(int argc, char* argv[])
         mainForm.OnSettingsItem["ConstantsSettingsItem"] = [&] { constantsSettingsForm.exec(); };
         mainForm.OnSettingsItem["LanguageSettingsItem"] = [&] { stringsSettingsForm.exec(); };
         mainForm.OnSettingsItem["VariablesSettingsItem"] = [&] { variablesSettingsForm.exec(); };
+        mainForm.OnSettingsItem["TypesSettingsItem"] = [&] { typesSettingsForm.exec(); };
         mainForm.OnSettingsItem["CompilerDirectivesSettings"] = [&] { directivesSettingsForm.exec(); };
         mainForm.OnSettingsItem["KeywordsSettingsItem"] = [&] { keywordsSettingsForm.exec(); };
         mainForm.OnSettingsItem["SyntaxHighlighterSettingsItem"] = [&] {
@@ -191,6 +197,8 @@ int main(int argc, char* argv[])
             keywordsSettingsForm.ApplyLanguage();
             syntaxHighlightSettingsForm.ApplyLanguage();
             variablesSettingsForm.ApplyLanguage();
+            typesSettingsForm.ApplyLanguage();
+            parseStringForm.ApplyLanguage();
             postProcessingForm.ApplyLanguage();
             renderForm.ApplyLanguage();
             newObjectForm.ApplyLanguage();
