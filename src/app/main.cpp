@@ -19,6 +19,7 @@
 #include "render/uTextureForm.h"
 #include "settings/uConstantsSettingsForm.h"
 #include "settings/uDirectivesSettingsForm.h"
+#include "settings/uFunctionsSettingsForm.h"
 #include "settings/uKeywordsSettingsForm.h"
 #include "settings/uStringsSettingsForm.h"
 #include "settings/uSyntaxHighlightSettingsForm.h"
@@ -130,6 +131,8 @@ int main(int argc, char* argv[])
         TSyntaxHighlightSettingsForm syntaxHighlightSettingsForm;
         TVariablesSettingsForm variablesSettingsForm;
         variablesSettingsForm.StringsForm = &stringsSettingsForm;
+        TFunctionsSettingsForm functionsSettingsForm;
+        functionsSettingsForm.StringsForm = &stringsSettingsForm;
         TEditorsForm editorsForm;
         TVertexShaderEditorForm vertexEditor(nullptr);
         TFragmentShaderEditorForm fragmentEditor(nullptr);
@@ -146,6 +149,7 @@ int main(int argc, char* argv[])
         mainForm.OnSettingsItem["ConstantsSettingsItem"] = [&] { constantsSettingsForm.exec(); };
         mainForm.OnSettingsItem["LanguageSettingsItem"] = [&] { stringsSettingsForm.exec(); };
         mainForm.OnSettingsItem["VariablesSettingsItem"] = [&] { variablesSettingsForm.exec(); };
+        mainForm.OnSettingsItem["FunctionsSettingsItem"] = [&] { functionsSettingsForm.exec(); };
         mainForm.OnSettingsItem["CompilerDirectivesSettings"] = [&] { directivesSettingsForm.exec(); };
         mainForm.OnSettingsItem["KeywordsSettingsItem"] = [&] { keywordsSettingsForm.exec(); };
         mainForm.OnSettingsItem["SyntaxHighlighterSettingsItem"] = [&] {
@@ -184,6 +188,7 @@ int main(int argc, char* argv[])
             keywordsSettingsForm.ApplyLanguage();
             syntaxHighlightSettingsForm.ApplyLanguage();
             variablesSettingsForm.ApplyLanguage();
+            functionsSettingsForm.ApplyLanguage();
             postProcessingForm.ApplyLanguage();
             renderForm.ApplyLanguage();
             newObjectForm.ApplyLanguage();
