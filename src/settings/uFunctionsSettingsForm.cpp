@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -513,6 +514,8 @@ void TFunctionsSettingsForm::SelectFunction(int index)
     }
     SetListRow(FunctionsLB, m_functionIndex);
     FillOverloads();
+    // Sorting the overloads may have brought another one first, and the declaration shows the first.
+    RefreshFunctionItem();
     m_selecting = selecting;
     SelectOverload(0);
 }
@@ -883,6 +886,12 @@ void TFunctionsSettingsForm::showEvent(QShowEvent* event)
     if (event->spontaneous())
         return;
     ParseStringBt->setEnabled(static_cast<bool>(ShowParseWindow));
+    // Large scale factors make the default size larger than small screens.
+    if (const QScreen* screen = this->screen()) {
+        const QSize available = screen->availableGeometry().size();
+        if (width() > available.width() || height() > available.height())
+            resize(std::min(width(), available.width()), std::min(height(), available.height()));
+    }
     // Each showing starts afresh: the database may have changed while the dialog was closed.
     m_function = nullptr;
     m_overload = nullptr;

@@ -412,6 +412,23 @@ TEST_F(FunctionsSettings, DoubleClickDuplicates)
     EXPECT_EQ(abs->Count(), 2);
 }
 
+// Selecting a function sorts its overloads by name; its row then shows the declaration of the new first.
+TEST_F(FunctionsSettings, SelectingSortsTheOverloads)
+{
+    TglslFunction* function = AddFunction("zz_sorted", 7);
+    AddOverload(function, "vec2", {{"vec2", "v"}})->Name = "01";
+    AddOverload(function, "float", {{"float", "f"}})->Name = "00";
+    TFunctionsSettingsForm form;
+    ASSERT_TRUE(ShowActive(form));
+    EXPECT_EQ(form.FunctionsLB->item(RowOf(function))->text(), "vec2 zz_sorted(vec2 v)");
+    ClickFunction(form, function);
+    EXPECT_EQ(function->Item(0)->Name, "00");
+    EXPECT_EQ(form.OverloadLB->item(0)->text(), "00: float - float f");
+    EXPECT_EQ(form.OverloadLB->item(1)->text(), "01: vec2 - vec2 v");
+    EXPECT_EQ(form.CurrentOverload(), function->Item(0));
+    EXPECT_EQ(form.FunctionsLB->item(RowOf(function))->text(), "float zz_sorted(float f)");
+}
+
 // Return and parameter types that are no types of the database become "void" as soon as they are shown.
 TEST_F(FunctionsSettings, UnknownTypesBecomeVoid)
 {
