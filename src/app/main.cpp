@@ -20,6 +20,7 @@
 #include "render/uTextureForm.h"
 #include "settings/uConstantsSettingsForm.h"
 #include "settings/uDirectivesSettingsForm.h"
+#include "settings/uFunctionsSettingsForm.h"
 #include "settings/uKeywordsSettingsForm.h"
 #include "settings/uParseStringForm.h"
 #include "settings/uStringsSettingsForm.h"
@@ -135,6 +136,8 @@ int main(int argc, char* argv[])
         variablesSettingsForm.StringsForm = &stringsSettingsForm;
         TTypesSettingsForm typesSettingsForm;
         typesSettingsForm.StringsForm = &stringsSettingsForm;
+        TFunctionsSettingsForm functionsSettingsForm;
+        functionsSettingsForm.StringsForm = &stringsSettingsForm;
         TEditorsForm editorsForm;
         TVertexShaderEditorForm vertexEditor(nullptr);
         TFragmentShaderEditorForm fragmentEditor(nullptr);
@@ -153,6 +156,8 @@ int main(int argc, char* argv[])
         mainForm.OnSettingsItem["LanguageSettingsItem"] = [&] { stringsSettingsForm.exec(); };
         mainForm.OnSettingsItem["VariablesSettingsItem"] = [&] { variablesSettingsForm.exec(); };
         mainForm.OnSettingsItem["TypesSettingsItem"] = [&] { typesSettingsForm.exec(); };
+        mainForm.OnSettingsItem["FunctionsSettingsItem"] = [&] { functionsSettingsForm.exec(); };
+        functionsSettingsForm.ShowParseWindow = [&] { parseStringForm.exec(); };
         mainForm.OnSettingsItem["CompilerDirectivesSettings"] = [&] { directivesSettingsForm.exec(); };
         mainForm.OnSettingsItem["KeywordsSettingsItem"] = [&] { keywordsSettingsForm.exec(); };
         mainForm.OnSettingsItem["SyntaxHighlighterSettingsItem"] = [&] {
@@ -199,6 +204,7 @@ int main(int argc, char* argv[])
             variablesSettingsForm.ApplyLanguage();
             typesSettingsForm.ApplyLanguage();
             parseStringForm.ApplyLanguage();
+            functionsSettingsForm.ApplyLanguage();
             postProcessingForm.ApplyLanguage();
             renderForm.ApplyLanguage();
             newObjectForm.ApplyLanguage();
