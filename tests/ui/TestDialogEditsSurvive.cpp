@@ -6,15 +6,19 @@
 #include "language/uglslData.h"
 #include "settings/uConstantsSettingsForm.h"
 #include "settings/uDirectivesSettingsForm.h"
+#include "settings/uFunctionsSettingsForm.h"
 #include "settings/uKeywordsSettingsForm.h"
+#include "settings/uParseStringForm.h"
 #include "settings/uStringsSettingsForm.h"
 #include "settings/uSyntaxHighlightSettingsForm.h"
+#include "settings/uTypesSettingsForm.h"
 #include "settings/uVariablesSettingsForm.h"
 #include "support/TempDir.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace {
@@ -82,7 +86,32 @@ void ClickRow(QListWidget& list, int row)
 TEST(DialogEditsSurvive, EachDialogsChangeIsInTheFileAfterQuitting)
 {
     FreshDatabase database;
-    std::string constant, variable, keyword, directive;
+    std::string constant, variable, keyword, directive, type, function;
+    {
+        TTypesSettingsForm form;
+        ASSERT_TRUE(ShowActive(form));
+        QTest::mouseClick(form.NewTypeBt, Qt::LeftButton);
+        ASSERT_NE(form.CurrentType(), nullptr);
+        type = form.CurrentType()->Name;
+        form.accept();
+    }
+    {
+        // A new function, and one more typed into the parser window it opens.
+        TParseStringForm parser;
+        TFunctionsSettingsForm form;
+        form.ShowParseWindow = [&parser] { parser.exec(); };
+        ASSERT_TRUE(ShowActive(form));
+        QTest::mouseClick(form.NewFuncBt, Qt::LeftButton);
+        ASSERT_NE(form.CurrentFunction(), nullptr);
+        function = form.CurrentFunction()->Name;
+        WhenModal<TParseStringForm>([](TParseStringForm* window) {
+            QTest::keyClicks(window->StringRE, "vec2 keptOnExit(vec2 a, float b)");
+            QTest::mouseClick(window->ParseStringBt, Qt::LeftButton);
+            QTest::mouseClick(window->OKBt, Qt::LeftButton);
+        });
+        QTest::mouseClick(form.ParseStringBt, Qt::LeftButton);
+        form.accept();
+    }
     {
         TConstantsSettingsForm form;
         ASSERT_TRUE(ShowActive(form));
@@ -137,12 +166,15 @@ TEST(DialogEditsSurvive, EachDialogsChangeIsInTheFileAfterQuitting)
         ASSERT_TRUE(GetGlslData().Highlighter().TypeAttri().HasStyle(fsUnderline));
         form.accept();
     }
-    for (const std::string& name : {constant, variable, keyword, directive})
+    for (const std::string& name : {constant, variable, keyword, directive, type, function})
         EXPECT_NE(name.find("[new "), std::string::npos) << name;
     ASSERT_GE(stringNumber, 0);
 
     database.Quit();
     const std::unique_ptr<TglslData> data = database.ReadBack();
+    EXPECT_TRUE(HasNamed(data->Types, type)) << type;
+    EXPECT_TRUE(HasNamed(data->Functions, function)) << function;
+    EXPECT_TRUE(HasNamed(data->Functions, "keptOnExit"));
     EXPECT_TRUE(HasNamed(data->Constants, constant)) << constant;
     EXPECT_TRUE(HasNamed(data->Variables, variable)) << variable;
     EXPECT_GE(data->Keywords.IndexOf(keyword), 0) << keyword;
