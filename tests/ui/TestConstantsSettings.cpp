@@ -2,6 +2,8 @@
 // the constant list back as it found it.
 #include "UiTest.h"
 
+#include "support/BoxCatcher.h"
+
 #include "language/uNumberFormat.h"
 #include "language/uglslData.h"
 #include "settings/uConstantsSettingsForm.h"
@@ -14,27 +16,6 @@
 #include <QRadioButton>
 
 namespace {
-
-// Closes every message box that shows with OK, keeping its text.
-class BoxCatcher {
-public:
-    BoxCatcher()
-    {
-        m_timer.setInterval(20);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible() || !box->button(QMessageBox::Ok))
-                return;
-            Texts.push_back(box->text());
-            box->button(QMessageBox::Ok)->click();
-        });
-        m_timer.start();
-    }
-    std::vector<QString> Texts;
-
-private:
-    QTimer m_timer;
-};
 
 class ConstantsSettings : public ::testing::Test {
 protected:
@@ -161,8 +142,9 @@ TEST_F(ConstantsSettings, SelectingShowsRoundedValuesAndChangesNothing)
                 EXPECT_EQ(form.ConstValueEd->isVisible(), !isBool);
                 EXPECT_EQ(form.TypeBoolRB->isChecked(), isBool);
                 EXPECT_EQ(form.BoolValueTrueRB->isChecked(), c.value != 0);
-                if (c.shown)
+                if (c.shown) {
                     EXPECT_EQ(form.ConstValueEd->text(), QString(c.shown).replace('.', QChar(separator)));
+                }
             }
     }
 }

@@ -2,6 +2,8 @@
 // the function list back as it found it.
 #include "UiTest.h"
 
+#include "support/BoxCatcher.h"
+
 #include "language/uglslData.h"
 #include "settings/uFunctionsSettingsForm.h"
 #include "settings/uStringsSettingsForm.h"
@@ -17,27 +19,6 @@
 #include <QRadioButton>
 
 namespace {
-
-// Closes every message box that shows with OK, keeping its text.
-class BoxCatcher {
-public:
-    BoxCatcher()
-    {
-        m_timer.setInterval(20);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible() || !box->button(QMessageBox::Ok))
-                return;
-            Texts.push_back(box->text());
-            box->button(QMessageBox::Ok)->click();
-        });
-        m_timer.start();
-    }
-    std::vector<QString> Texts;
-
-private:
-    QTimer m_timer;
-};
 
 QString Message(int number)
 {

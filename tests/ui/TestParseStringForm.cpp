@@ -2,6 +2,8 @@
 // test puts the database's functions back as it found them.
 #include "UiTest.h"
 
+#include "support/BoxCatcher.h"
+
 #include "language/uglslData.h"
 #include "settings/uParseStringForm.h"
 
@@ -18,16 +20,6 @@ class ParseStringForm : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Every message box is closed with OK as soon as it shows, its text kept.
-        m_boxTimer.setInterval(20);
-        QObject::connect(&m_boxTimer, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible() || !box->button(QMessageBox::Ok))
-                return;
-            m_boxes.push_back(box->text());
-            box->button(QMessageBox::Ok)->click();
-        });
-        m_boxTimer.start();
         GetGlslData().Functions.WriteToStream(m_saved);
         m_saved.SetPosition(0);
     }
@@ -89,8 +81,8 @@ protected:
     }
 
     TMemoryStream m_saved;
-    QTimer m_boxTimer;
-    std::vector<QString> m_boxes;
+    BoxCatcher m_catcher;
+    std::vector<QString>& m_boxes = m_catcher.Texts;
 };
 
 TEST_F(ParseStringForm, CaptionsComeFromTheStringTable)

@@ -2,6 +2,8 @@
 // type list back as it found it.
 #include "UiTest.h"
 
+#include "support/BoxCatcher.h"
+
 #include "language/uglslData.h"
 #include "settings/uStringsSettingsForm.h"
 #include "settings/uTypesSettingsForm.h"
@@ -24,16 +26,6 @@ class TypesSettings : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Every message box is closed with OK as soon as it shows, its text kept.
-        m_boxTimer.setInterval(20);
-        QObject::connect(&m_boxTimer, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible() || !box->button(QMessageBox::Ok))
-                return;
-            Boxes.push_back(box->text());
-            box->button(QMessageBox::Ok)->click();
-        });
-        m_boxTimer.start();
         GetGlslData().Types.WriteToStream(m_saved);
         m_saved.SetPosition(0);
     }
@@ -103,11 +95,11 @@ protected:
         EXPECT_FALSE(form.StructGroup->isVisible());
     }
 
-    std::vector<QString> Boxes;
+    BoxCatcher m_catcher;
+    std::vector<QString>& Boxes = m_catcher.Texts;
 
 private:
     TMemoryStream m_saved;
-    QTimer m_boxTimer;
 };
 
 TEST_F(TypesSettings, CaptionsComeFromTheStringTable)

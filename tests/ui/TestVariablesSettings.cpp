@@ -2,6 +2,8 @@
 // the variable list back as it found it.
 #include "UiTest.h"
 
+#include "support/BoxCatcher.h"
+
 #include "language/uglslData.h"
 #include "settings/uStringsSettingsForm.h"
 #include "settings/uVariablesSettingsForm.h"
@@ -15,27 +17,6 @@
 #include <QRadioButton>
 
 namespace {
-
-// Closes every message box that shows with OK, keeping its text.
-class BoxCatcher {
-public:
-    BoxCatcher()
-    {
-        m_timer.setInterval(20);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible() || !box->button(QMessageBox::Ok))
-                return;
-            Texts.push_back(box->text());
-            box->button(QMessageBox::Ok)->click();
-        });
-        m_timer.start();
-    }
-    std::vector<QString> Texts;
-
-private:
-    QTimer m_timer;
-};
 
 class VariablesSettings : public ::testing::Test {
 protected:
