@@ -75,8 +75,6 @@ public:
 TNewObjectForm::TNewObjectForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName("NewObjectForm");
-    // Wide enough for the caption in the title bar.
-    setMinimumWidth(260);
 
     ObjTypeCB = new QComboBox(this);
     ObjTypeCB->setObjectName("ObjTypeCB");
@@ -96,6 +94,9 @@ TNewObjectForm::TNewObjectForm(QWidget* parent) : QDialog(parent)
     main->addStretch();
     main->addLayout(buttons);
     main->setSizeConstraint(QLayout::SetFixedSize);
+    // Wide enough for the caption in the title bar: the fixed size follows the layout, so the width is
+    // held there rather than on the window.
+    main->addStrut(260);
 
     connect(OKBt, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBt, &QPushButton::clicked, this, &QDialog::reject);

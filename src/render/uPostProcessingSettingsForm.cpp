@@ -43,8 +43,6 @@ void ShowValid(QLineEdit& edit, bool valid)
 TPostProcessingSettingsForm::TPostProcessingSettingsForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName("PostProcessingSettingsForm");
-    // Wide enough for the caption in the title bar.
-    setMinimumWidth(260);
 
     WidthLab = new QLabel(this);
     WidthEd = new QLineEdit(this);
@@ -74,6 +72,9 @@ TPostProcessingSettingsForm::TPostProcessingSettingsForm(QWidget* parent) : QDia
     main->addLayout(fields);
     main->addLayout(buttons);
     main->setSizeConstraint(QLayout::SetFixedSize);
+    // Wide enough for the caption in the title bar: the fixed size follows the layout, so the width is
+    // held there rather than on the window.
+    main->addStrut(260);
 
     connect(WidthEd, &QLineEdit::textChanged, this, [this] { EditChanged(WidthEd, BufferWidth); });
     connect(HeightEd, &QLineEdit::textChanged, this, [this] { EditChanged(HeightEd, BufferHeight); });

@@ -346,6 +346,8 @@ protected:
     {
         WhenModal<TNewObjectForm>([this, downs, indexAtShow](TNewObjectForm*) {
             *indexAtShow = form.ObjTypeCB->currentIndex();
+            // The fixed-size window stays wide enough for its caption.
+            EXPECT_GE(form.width(), 260);
             form.ObjTypeCB->setFocus();
             for (int i = 0; i < downs; ++i)
                 QTest::keyClick(form.ObjTypeCB, Qt::Key_Down);
@@ -449,6 +451,7 @@ TEST(PostProcessingDialog, SizesAreTypedAsDigitsAndInvalidTextKeepsTheValue)
     form.BufferWidth = 640;
     form.BufferHeight = 480;
     ASSERT_TRUE(ShowActive(form));
+    EXPECT_GE(form.width(), 260); // wide enough for the caption
     EXPECT_EQ(form.WidthLab->text(), "Width:");
     EXPECT_EQ(form.HeightLab->text(), "Height:");
     EXPECT_EQ(form.WidthEd->text(), "640");
