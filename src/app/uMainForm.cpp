@@ -118,7 +118,7 @@ const TItemInfo Menus[] = {
     {"LanguageItem", 13, "&Language", {}, -1},
     {"LanguageSettingsItem", 21, "Strings...", {}, -1},
     {"FileExtItem", 162, "File &associations", {}, -1},
-    {"BigSymbolsItem", 133, "&Large icons", {}, -1},
+    {"BigSymbolsItem", 133, "Large &icons", {}, -1},
     {"LivePreviewItem", 192, "Li&ve preview", {}, -1},
     {"HelpItem1", 22, "Help", {}, -1},
     {"AboutItem", 23, "&About...", {}, -1},
@@ -300,7 +300,7 @@ void TMainForm::CreateMenus()
     ViewItem->addSeparator();
     addItems(ViewItem, StageItems);
     ViewItem->addSeparator();
-    QAction* bigSymbols = ViewItem->addAction("&Large icons");
+    QAction* bigSymbols = ViewItem->addAction("Large &icons");
     bigSymbols->setObjectName("BigSymbolsItem");
     bigSymbols->setCheckable(true);
     QAction* livePreview = ViewItem->addAction("Li&ve preview");

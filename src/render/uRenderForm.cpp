@@ -663,7 +663,6 @@ bool TRenderForm::CompileLive()
     // never replaces the program that works.
     if (good)
         m_shaderProgram = std::move(program);
-    program.reset();
     EndCompileLog();
     ShowLiveBanner(!good);
     ScheduleFrame();

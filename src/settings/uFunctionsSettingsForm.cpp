@@ -668,26 +668,15 @@ void TFunctionsSettingsForm::StageClicked(int stage, bool checked)
         static_cast<TShaderStages>(checked ? (m_function->Stages | bit) : (m_function->Stages & ~bit));
 }
 
-bool TFunctionsSettingsForm::PickDescription(int current, int& picked)
-{
-    if (!StringsForm)
-        StringsForm = new TStringsSettingsForm(this);
-    if (!StringsForm->PickString(current))
-        return false;
-    picked = StringsForm->PickedNumber();
-    return true;
-}
-
 void TFunctionsSettingsForm::PickFunctionDescription()
 {
     if (!m_function) {
         SelectFunction(0);
         return;
     }
-    int picked = -1;
-    if (PickDescription(m_function->DescriptionNumber, picked)) {
-        m_function->DescriptionNumber = picked;
-        FuncDescIDEd->setText(QString::number(picked));
+    if (const auto picked = PickDescriptionNumber(StringsForm, this, m_function->DescriptionNumber)) {
+        m_function->DescriptionNumber = *picked;
+        FuncDescIDEd->setText(QString::number(*picked));
     }
 }
 
@@ -841,10 +830,9 @@ void TFunctionsSettingsForm::PickParameterDescription()
         SelectParameter(0);
         return;
     }
-    int picked = -1;
-    if (PickDescription(m_parameter->DescriptionNumber, picked)) {
-        m_parameter->DescriptionNumber = picked;
-        ParamDescIDEd->setText(QString::number(picked));
+    if (const auto picked = PickDescriptionNumber(StringsForm, this, m_parameter->DescriptionNumber)) {
+        m_parameter->DescriptionNumber = *picked;
+        ParamDescIDEd->setText(QString::number(*picked));
     }
 }
 

@@ -133,7 +133,6 @@ private:
     void RemoveParameterDescription();
     void Parse();
     // Shows the strings dialog in pick mode; true with the chosen number (-1 for none) when confirmed.
-    bool PickDescription(int current, int& picked);
 
     std::vector<TglslFunction*> m_functionRows;
     TglslFunction* m_function = nullptr;

@@ -370,6 +370,16 @@ void TStringsSettingsForm::DeleteString()
     SelectRow(row < GridRowCount() ? row : GridRowCount() - 1);
 }
 
+std::optional<std::int32_t> PickDescriptionNumber(TStringsSettingsForm*& form, QWidget* owner,
+                                                  std::int32_t current)
+{
+    if (!form)
+        form = new TStringsSettingsForm(owner);
+    if (!form->PickString(current))
+        return std::nullopt;
+    return form->PickedNumber();
+}
+
 bool TStringsSettingsForm::PickString(std::int32_t number)
 {
     SetPickMode(true);

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +20,13 @@ struct TglslString;
 // Sets every description number that refers to `number` (types and their members, constants,
 // variables, functions, overloads and parameters) to -1, so a string reused later describes nothing.
 void ForgetDescriptionNumber(TglslData& data, std::int32_t number);
+
+class TStringsSettingsForm;
+
+// The description number the user picks in `form`, starting from `current`; the form is made as a child
+// of `owner` on first use. Nothing when the user did not confirm a choice.
+std::optional<std::int32_t> PickDescriptionNumber(TStringsSettingsForm*& form, QWidget* owner,
+                                                  std::int32_t current);
 
 class TStringsSettingsForm : public QDialog {
     Q_OBJECT

@@ -546,16 +546,6 @@ void TTypesSettingsForm::TypeNameEdited(const QString& text)
     RefreshTypeRow();
 }
 
-bool TTypesSettingsForm::PickDescription(std::int32_t& number)
-{
-    if (!StringsForm)
-        StringsForm = new TStringsSettingsForm(this);
-    if (!StringsForm->PickString(number))
-        return false;
-    number = StringsForm->PickedNumber();
-    return true;
-}
-
 void TTypesSettingsForm::PickTypeDescription()
 {
     if (!m_type) {
@@ -563,10 +553,10 @@ void TTypesSettingsForm::PickTypeDescription()
         return;
     }
     TglslType* type = m_type;
-    std::int32_t number = type->DescriptionNumber;
-    if (PickDescription(number) && type == m_type) {
-        m_type->DescriptionNumber = number;
-        TypeDescIDEd->setText(QString::number(number));
+    const auto picked = PickDescriptionNumber(StringsForm, this, type->DescriptionNumber);
+    if (picked && type == m_type) {
+        m_type->DescriptionNumber = *picked;
+        TypeDescIDEd->setText(QString::number(*picked));
         RefreshTypeRow();
     }
 }
@@ -631,10 +621,10 @@ void TTypesSettingsForm::PickMemberDescription()
     TglslStructVar* member = MemberToEdit();
     if (!member)
         return;
-    std::int32_t number = member->DescriptionNumber;
-    if (PickDescription(number) && member == m_member) {
-        member->DescriptionNumber = number;
-        VarDescIDEd->setText(QString::number(number));
+    const auto picked = PickDescriptionNumber(StringsForm, this, member->DescriptionNumber);
+    if (picked && member == m_member) {
+        member->DescriptionNumber = *picked;
+        VarDescIDEd->setText(QString::number(*picked));
         RefreshMemberRow();
     }
 }

@@ -95,7 +95,6 @@ private:
     void MemberTypeChosen(int index);
     void PickMemberDescription();
     void RemoveMemberDescription();
-    bool PickDescription(std::int32_t& number);
 
     std::vector<TglslType*> m_typeRows;        // the type of each row of TypesLB
     std::vector<TglslStructVar*> m_memberRows; // the member of each row of VarsLB

@@ -403,11 +403,9 @@ void TVariablesSettingsForm::PickDescription()
         SelectRow(0);
         return;
     }
-    if (!StringsForm)
-        StringsForm = new TStringsSettingsForm(this);
-    if (StringsForm->PickString(m_current->DescriptionNumber)) {
-        m_current->DescriptionNumber = StringsForm->PickedNumber();
-        VarDescIDEd->setText(QString::number(m_current->DescriptionNumber));
+    if (const auto picked = PickDescriptionNumber(StringsForm, this, m_current->DescriptionNumber)) {
+        m_current->DescriptionNumber = *picked;
+        VarDescIDEd->setText(QString::number(*picked));
     }
     RefreshCurrentRow();
 }

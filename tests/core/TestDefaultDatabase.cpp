@@ -224,6 +224,7 @@ TEST_F(DefaultDatabase, MenuItemsHaveTheirOwnAccelerators)
     const std::vector<std::pair<const char*, std::vector<std::int32_t>>> menus = {
         {"File", {101, 118, 102, 103, 104, 105, 106, 107}},
         {"Edit", {121, 122, 123, 124, 125, 126, 127, 128, 138}},
+        {"View", {88, 132, 133, 192}},
     };
     for (const auto& [menu, numbers] : menus) {
         std::map<char, std::int32_t> owners;

@@ -25,7 +25,7 @@ QString Message(int number)
     return QString::fromStdString(GetGlslData().Strings.GetText(number));
 }
 
-struct ParameterSpec {
+struct TestParameter {
     std::string type;
     std::string name;
 };
@@ -57,15 +57,15 @@ protected:
         return function;
     }
     static TglslOverload* AddOverload(TglslFunction* function, const std::string& returnType,
-                                      const std::vector<ParameterSpec>& parameters)
+                                      const std::vector<TestParameter>& parameters)
     {
         TglslOverload* overload = function->Items.AddNew();
         overload->Name = OverloadName(function->Count() - 1);
         overload->ReturnType = returnType;
-        for (const ParameterSpec& spec : parameters) {
+        for (const TestParameter& given : parameters) {
             TglslParameter* parameter = overload->Items.AddNew();
-            parameter->TypeName = spec.type;
-            parameter->Name = spec.name;
+            parameter->TypeName = given.type;
+            parameter->Name = given.name;
         }
         return overload;
     }

@@ -44,20 +44,24 @@ inline bool WaitUntil(const std::function<bool()>& condition, int milliseconds =
     return true;
 }
 
+// The owner of the waits WhenModal leaves running; they end with the test that started them, so an
+// answer meant for one test never reaches a window of the next.
+QObject& PendingModalWaits();
+
 // Runs `action` on the next modal window of type T as soon as it shows (message boxes, file
-// dialogs), so a test can answer it the way a user would. Gives up after thirty seconds.
+// dialogs), so a test can answer it the way a user would. Gives up after thirty seconds or when the
+// test ends.
 template <class T> void WhenModal(std::function<void(T*)> action)
 {
-    auto* timer = new QTimer;
-    auto* deadline = new QDeadlineTimer(30000);
+    auto* timer = new QTimer(&PendingModalWaits());
+    const QDeadlineTimer deadline(30000);
     timer->setInterval(20);
     QObject::connect(timer, &QTimer::timeout, [timer, deadline, action] {
         T* window = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!window && !deadline->hasExpired())
+        if (!window && !deadline.hasExpired())
             return;
         timer->stop();
         timer->deleteLater();
-        delete deadline;
         if (window)
             action(window);
     });

@@ -19,6 +19,25 @@ std::vector<std::string>& UiTestMessages()
     return g_reporter.messages;
 }
 
+QObject& PendingModalWaits()
+{
+    static QObject owner;
+    return owner;
+}
+
+namespace {
+
+// Ends the modal waits a test left behind, so their answers cannot reach the next test's windows.
+class EndPendingWaits : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        for (QObject* wait : PendingModalWaits().children())
+            delete wait;
+    }
+};
+
+} // namespace
+
 void UseTestDatabase(const std::filesystem::path& baseDirectory)
 {
     SetGlslDataLocation(baseDirectory, &g_reporter);
@@ -30,6 +49,7 @@ int main(int argc, char* argv[])
     auto* application = new QApplication(argc, argv);
     (void)application;
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new EndPendingWaits);
 
     TempDir base;
     const std::filesystem::path generated = SHADEFORGE_GENERATED_DIR;
