@@ -7,6 +7,7 @@
 #include "editing/uSynCompletion.h"
 #include "editing/uSynEdit.h"
 #include "language/uglslData.h"
+#include "support/DefaultDatabase.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -201,11 +202,7 @@ int main(int argc, char** argv)
 
     // The default database, copied so that its save at exit never touches the build's copy.
     TempDir base;
-    const std::filesystem::path generated = SHADEFORGE_GENERATED_DIR;
-    std::filesystem::create_directories(base / "data");
-    std::filesystem::create_directories(base / "lang");
-    std::filesystem::copy_file(generated / "data" / "glslData.dat", base / "data" / "glslData.dat");
-    std::filesystem::copy_file(generated / "lang" / "english.lang", base / "lang" / "english.lang");
+    CopyDefaultDatabase(base.Path());
     SetGlslDataLocation(base.Path(), nullptr);
     (void)GetGlslData();
     GetGlslData().Strings.LoadLanguage("english.lang");

@@ -13,6 +13,7 @@
 #include "render/uTextureForm.h"
 #include "render/uglObjects.h"
 #include "shader/uLogForm.h"
+#include "support/DefaultDatabase.h"
 #include "support/RenderWindows.h"
 #include "support/TempDir.h"
 
@@ -134,11 +135,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     // The default database, copied so that its save at exit never touches the build's copy.
     TempDir base;
-    const std::filesystem::path generated = SHADEFORGE_GENERATED_DIR;
-    std::filesystem::create_directories(base / "data");
-    std::filesystem::create_directories(base / "lang");
-    std::filesystem::copy_file(generated / "data" / "glslData.dat", base / "data" / "glslData.dat");
-    std::filesystem::copy_file(generated / "lang" / "english.lang", base / "lang" / "english.lang");
+    CopyDefaultDatabase(base.Path());
     SetGlslDataLocation(base.Path(), nullptr);
     (void)GetGlslData();
     g_bench = std::make_unique<TBench>();

@@ -13,6 +13,7 @@
 #include "settings/uSyntaxHighlightSettingsForm.h"
 #include "settings/uTypesSettingsForm.h"
 #include "settings/uVariablesSettingsForm.h"
+#include "support/DefaultDatabase.h"
 #include "support/TempDir.h"
 
 #include <QCheckBox>
@@ -32,11 +33,7 @@ public:
     FreshDatabase() : m_shared(GetGlslData().FilePath().parent_path().parent_path())
     {
         FreeGlslData();
-        const fs::path generated = SHADEFORGE_GENERATED_DIR;
-        for (const char* file : {"data/glslData.dat", "lang/english.lang"}) {
-            fs::create_directories((m_dir / file).parent_path());
-            fs::copy_file(generated / file, m_dir / file);
-        }
+        CopyDefaultDatabase(m_dir.Path());
         UseTestDatabase(m_dir.Path());
     }
     ~FreshDatabase()

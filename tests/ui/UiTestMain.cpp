@@ -3,6 +3,7 @@
 #include "UiTest.h"
 
 #include "language/uglslData.h"
+#include "support/DefaultDatabase.h"
 #include "support/RecordingReporter.h"
 #include "support/TempDir.h"
 
@@ -52,11 +53,7 @@ int main(int argc, char* argv[])
     ::testing::UnitTest::GetInstance()->listeners().Append(new EndPendingWaits);
 
     TempDir base;
-    const std::filesystem::path generated = SHADEFORGE_GENERATED_DIR;
-    std::filesystem::create_directories(base / "data");
-    std::filesystem::create_directories(base / "lang");
-    std::filesystem::copy_file(generated / "data" / "glslData.dat", base / "data" / "glslData.dat");
-    std::filesystem::copy_file(generated / "lang" / "english.lang", base / "lang" / "english.lang");
+    CopyDefaultDatabase(base.Path());
     UseTestDatabase(base.Path());
 
     const int result = RUN_ALL_TESTS();
