@@ -2,13 +2,13 @@
 // the same editor without highlighting), and one key press typed into it with the repaint that follows.
 // Lines below the first screen are coloured as they come into view, so opening pays for the comment states
 // of all lines but the colours of one screen.
-#include "editing/uFragmentShaderEditorForm.h"
-#include "editing/uGlslSyntaxHighlighter.h"
-#include "editing/uSynCompletion.h"
-#include "editing/uSynEdit.h"
-#include "language/uglslData.h"
+#include "core/language/uglslData.h"
 #include "support/DefaultDatabase.h"
 #include "support/TempDir.h"
+#include "ui/editing/uFragmentShaderEditorForm.h"
+#include "ui/editing/uGlslSyntaxHighlighter.h"
+#include "ui/editing/uSynCompletion.h"
+#include "ui/editing/uSynEdit.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 // GL benchmarks on Mesa's surfaceless EGL platform: building a large sphere mesh, and drawing 1,000 scene
 // objects through Draw against the same buffers drawn by a bare loop of GL calls (the baseline).
-#include "render/uglObjects.h"
+#include "gl/uglObjects.h"
 #include "support/HeadlessGL.h"
 
 #include "RatioReporter.h"

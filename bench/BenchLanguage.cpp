@@ -1,7 +1,7 @@
 // The scanner against the bare cost of classifying each byte, and loading, saving and building the
 // completion lists of a database the size of the shipped one.
-#include "language/uSynHighlighterGLSL.h"
-#include "language/uglslData.h"
+#include "core/language/uSynHighlighterGLSL.h"
+#include "core/language/uglslData.h"
 
 #include <benchmark/benchmark.h>
 

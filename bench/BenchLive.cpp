@@ -2,13 +2,13 @@
 // 200-line fragment shader to the first frame drawn with the rebuilt program. The quiet time the
 // preview waits after the last key is left out: the measured span starts when it has passed. Mesa's
 // shader cache is switched off, so every rebuild compiles for real.
-#include "editing/uSynEdit.h"
-#include "language/uglslData.h"
-#include "render/uLivePreview.h"
-#include "render/uglObjects.h"
+#include "core/language/uglslData.h"
+#include "gl/uglObjects.h"
 #include "support/DefaultDatabase.h"
 #include "support/RenderWindows.h"
 #include "support/TempDir.h"
+#include "ui/editing/uSynEdit.h"
+#include "ui/render/uLivePreview.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,20 +2,20 @@
 // drawn through RenderFrame against the same buffers drawn by a bare loop of GL calls with the same camera
 // and swap (the baseline). Both are warmed up before either is timed, so neither pays the driver's
 // first-use work.
-#include "editing/uFragmentShaderEditorForm.h"
-#include "editing/uGeometryShaderEditorForm.h"
-#include "editing/uVertexShaderEditorForm.h"
-#include "language/uglslData.h"
-#include "render/uNewObjectForm.h"
-#include "render/uPostProcessingSettingsForm.h"
-#include "render/uRenderForm.h"
-#include "render/uRenderPanel.h"
-#include "render/uTextureForm.h"
-#include "render/uglObjects.h"
-#include "shader/uLogForm.h"
+#include "core/language/uglslData.h"
+#include "gl/uglObjects.h"
 #include "support/DefaultDatabase.h"
 #include "support/RenderWindows.h"
 #include "support/TempDir.h"
+#include "ui/editing/uFragmentShaderEditorForm.h"
+#include "ui/editing/uGeometryShaderEditorForm.h"
+#include "ui/editing/uVertexShaderEditorForm.h"
+#include "ui/log/uLogForm.h"
+#include "ui/render/uNewObjectForm.h"
+#include "ui/render/uPostProcessingSettingsForm.h"
+#include "ui/render/uRenderForm.h"
+#include "ui/render/uRenderPanel.h"
+#include "ui/render/uTextureForm.h"
 
 #include <QApplication>
 #include <QOpenGLContext>

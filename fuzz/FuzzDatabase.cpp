@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the language database reader: it must fail cleanly, never crash, hang or
 // allocate more than the input can hold.
-#include "language/uglslData.h"
+#include "core/language/uglslData.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the project reader: the header, the render window's block with its scene
 // objects and the texture names. Reading must fail with an EShadeforge or give a whole project, never
 // crash, hang or allocate more than the input allows. Images are not loaded: names stay names.
-#include "app/uProjectFile.h"
+#include "gl/uProjectFile.h"
 #include "support/HeadlessGL.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the record reader of one scene object; the first byte picks the kind (plane,
 // cube, sphere, cylinder or light). Reading must fail with an EShadeforge or succeed and build a mesh,
 // never crash, hang or allocate more than the input or the mesh limits allow.
-#include "render/uglObjects.h"
+#include "gl/uglObjects.h"
 #include "support/HeadlessGL.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the shader program file reader: it must fail with glShaderException or load,
 // never crash, hang or allocate more than the input can hold.
-#include "shader/uglShader.h"
+#include "gl/uglShader.h"
 #include "support/HeadlessGL.h"
 
 #include <cstdint>

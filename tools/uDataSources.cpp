@@ -1,6 +1,6 @@
 #include "uDataSources.h"
 
-#include "settings/uDeclarationParser.h"
+#include "core/language/uDeclarationParser.h"
 
 #include <cstdio>
 #include <map>

@@ -2,7 +2,7 @@
 // language file, and puts generated files in place without overwriting files a user has changed.
 #pragma once
 
-#include "language/uglslData.h"
+#include "core/language/uglslData.h"
 
 #include <filesystem>
 

@@ -3,8 +3,8 @@
 // Usage: deployed_data_check <executable folder>
 //        deployed_data_check --installed <installed bin folder> <XDG data home>
 //          (the program's data location must be the user's copy, seeded from the installed one)
-#include "app/uDataLocation.h"
-#include "language/uglslData.h"
+#include "core/language/uglslData.h"
+#include "core/uDataLocation.h"
 
 #include <filesystem>
 #include <iostream>

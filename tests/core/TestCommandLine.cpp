@@ -1,4 +1,4 @@
-#include "app/uCommandLine.h"
+#include "core/uCommandLine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
-#include "language/uNumberFormat.h"
-#include "language/uglslData.h"
+#include "core/language/uAttributeMarkup.h"
+#include "core/language/uNumberFormat.h"
+#include "core/language/uglslData.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

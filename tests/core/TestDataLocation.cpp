@@ -1,5 +1,5 @@
-#include "app/uDataLocation.h"
-#include "language/uStream.h"
+#include "core/language/uStream.h"
+#include "core/uDataLocation.h"
 #include "support/TempDir.h"
 
 #include <fstream>

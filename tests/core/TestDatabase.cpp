@@ -1,4 +1,5 @@
-#include "language/uglslData.h"
+#include "core/language/uAttributeMarkup.h"
+#include "core/language/uglslData.h"
 #include "support/RecordingReporter.h"
 #include "support/TempDir.h"
 

@@ -1,4 +1,4 @@
-#include "settings/uDeclarationParser.h"
+#include "core/language/uDeclarationParser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Reads the default database and language file that the build put next to the executable.
-#include "language/uglslData.h"
+#include "core/language/uglslData.h"
 #include "support/TempDir.h"
 
 #include <cctype>

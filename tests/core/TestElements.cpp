@@ -1,8 +1,9 @@
-#include "language/uSynHighlighterGLSL.h"
-#include "language/uNumberFormat.h"
-#include "language/uglslFunction.h"
-#include "language/uglslStrings.h"
-#include "language/uglslType.h"
+#include "core/language/uAttributeMarkup.h"
+#include "core/language/uNumberFormat.h"
+#include "core/language/uSynHighlighterGLSL.h"
+#include "core/language/uglslFunction.h"
+#include "core/language/uglslStrings.h"
+#include "core/language/uglslType.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Scans a sample shader with the word lists of the default database and compares every token with a
 // reviewed reference. SHADEFORGE_UPDATE_REFERENCES=1 rewrites the reference instead; review the diff.
-#include "language/uStream.h"
-#include "language/uSynHighlighterGLSL.h"
-#include "language/uglslData.h"
+#include "core/language/uStream.h"
+#include "core/language/uSynHighlighterGLSL.h"
+#include "core/language/uglslData.h"
 
 #include <gtest/gtest.h>
 

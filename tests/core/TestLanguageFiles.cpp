@@ -1,4 +1,4 @@
-#include "app/uLanguageFiles.h"
+#include "core/uLanguageFiles.h"
 #include "support/TempDir.h"
 
 #include <fstream>

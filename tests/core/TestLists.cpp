@@ -1,4 +1,4 @@
-#include "language/uglslLists.h"
+#include "core/language/uglslLists.h"
 
 #include <gtest/gtest.h>
 

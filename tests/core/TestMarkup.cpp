@@ -1,5 +1,6 @@
-#include "language/uSynHighlighterGLSL.h"
-#include "language/uUtils.h"
+#include "core/language/uAttributeMarkup.h"
+#include "core/language/uSynHighlighterGLSL.h"
+#include "core/language/uUtils.h"
 
 #include <gtest/gtest.h>
 

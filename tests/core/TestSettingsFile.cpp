@@ -1,4 +1,4 @@
-#include "app/uSettingsFile.h"
+#include "core/uSettingsFile.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

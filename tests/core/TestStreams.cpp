@@ -1,4 +1,4 @@
-#include "language/uUtils.h"
+#include "core/language/uUtils.h"
 
 #include <gtest/gtest.h>
 

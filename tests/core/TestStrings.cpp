@@ -1,5 +1,5 @@
-#include "language/uUtils.h"
-#include "language/uglslStrings.h"
+#include "core/language/uUtils.h"
+#include "core/language/uglslStrings.h"
 #include "support/TempDir.h"
 
 #include <fstream>

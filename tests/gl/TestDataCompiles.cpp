@@ -2,8 +2,8 @@
 // real driver, so the catalogue is checked against a GLSL compiler and not only against our memory.
 #include <epoxy/gl.h>
 
-#include "language/uglslData.h"
-#include "shader/uglShader.h"
+#include "core/language/uglslData.h"
+#include "gl/uglShader.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

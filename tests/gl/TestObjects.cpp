@@ -1,8 +1,8 @@
 #include "GLTestContext.h"
 
-#include "language/uUtils.h"
-#include "render/uglObjects.h"
-#include "render/uglTextureList.h"
+#include "core/language/uUtils.h"
+#include "gl/uglObjects.h"
+#include "gl/uglTextureList.h"
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>

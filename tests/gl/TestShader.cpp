@@ -1,7 +1,7 @@
 #include "GLTestContext.h"
 
-#include "language/uUtils.h"
-#include "shader/uglShader.h"
+#include "core/language/uUtils.h"
+#include "gl/uglShader.h"
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>

@@ -1,8 +1,8 @@
 #include "GLTestContext.h"
 
-#include "language/uUtils.h"
-#include "render/uglTextureList.h"
-#include "render/uglUtils.h"
+#include "core/language/uUtils.h"
+#include "gl/uglTextureList.h"
+#include "gl/uglUtils.h"
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>

@@ -1,8 +1,8 @@
 #include "GLTestContext.h"
 
-#include "render/uKeyState.h"
-#include "render/uglContext.h"
-#include "render/uglUtils.h"
+#include "gl/uKeyState.h"
+#include "gl/uglContext.h"
+#include "gl/uglUtils.h"
 
 #include <gmock/gmock.h>
 

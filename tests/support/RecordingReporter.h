@@ -1,7 +1,7 @@
 // Collects the messages the language database shows, so tests can read them.
 #pragma once
 
-#include "language/uglslData.h"
+#include "core/language/uglslData.h"
 
 #include <string>
 #include <vector>

@@ -1,14 +1,14 @@
 // The render window with the windows it works with, created in the program's order.
 #pragma once
 
-#include "editing/uFragmentShaderEditorForm.h"
-#include "editing/uGeometryShaderEditorForm.h"
-#include "editing/uVertexShaderEditorForm.h"
-#include "render/uNewObjectForm.h"
-#include "render/uPostProcessingSettingsForm.h"
-#include "render/uRenderForm.h"
-#include "render/uTextureForm.h"
-#include "shader/uLogForm.h"
+#include "ui/editing/uFragmentShaderEditorForm.h"
+#include "ui/editing/uGeometryShaderEditorForm.h"
+#include "ui/editing/uVertexShaderEditorForm.h"
+#include "ui/log/uLogForm.h"
+#include "ui/render/uNewObjectForm.h"
+#include "ui/render/uPostProcessingSettingsForm.h"
+#include "ui/render/uRenderForm.h"
+#include "ui/render/uTextureForm.h"
 
 struct TRenderWindows {
     TLogForm Log;

@@ -2,11 +2,11 @@
 // splash window.
 #include "UiTest.h"
 
-#include "app/uAboutForm.h"
-#include "app/uFlashForm.h"
-#include "app/uSearchDialogs.h"
-#include "editing/uSynEdit.h"
 #include "support/TempDir.h"
+#include "ui/app/uAboutForm.h"
+#include "ui/app/uFlashForm.h"
+#include "ui/app/uSearchDialogs.h"
+#include "ui/editing/uSynEdit.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>

@@ -4,9 +4,9 @@
 
 #include "support/BoxCatcher.h"
 
-#include "language/uNumberFormat.h"
-#include "language/uglslData.h"
-#include "settings/uConstantsSettingsForm.h"
+#include "core/language/uNumberFormat.h"
+#include "core/language/uglslData.h"
+#include "ui/settings/uConstantsSettingsForm.h"
 
 #include <QGroupBox>
 #include <QLineEdit>

@@ -3,18 +3,18 @@
 // the file is read back with the core reader.
 #include "UiTest.h"
 
-#include "language/uglslData.h"
-#include "settings/uConstantsSettingsForm.h"
-#include "settings/uDirectivesSettingsForm.h"
-#include "settings/uFunctionsSettingsForm.h"
-#include "settings/uKeywordsSettingsForm.h"
-#include "settings/uParseStringForm.h"
-#include "settings/uStringsSettingsForm.h"
-#include "settings/uSyntaxHighlightSettingsForm.h"
-#include "settings/uTypesSettingsForm.h"
-#include "settings/uVariablesSettingsForm.h"
+#include "core/language/uglslData.h"
 #include "support/DefaultDatabase.h"
 #include "support/TempDir.h"
+#include "ui/settings/uConstantsSettingsForm.h"
+#include "ui/settings/uDirectivesSettingsForm.h"
+#include "ui/settings/uFunctionsSettingsForm.h"
+#include "ui/settings/uKeywordsSettingsForm.h"
+#include "ui/settings/uParseStringForm.h"
+#include "ui/settings/uStringsSettingsForm.h"
+#include "ui/settings/uSyntaxHighlightSettingsForm.h"
+#include "ui/settings/uTypesSettingsForm.h"
+#include "ui/settings/uVariablesSettingsForm.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,14 +1,14 @@
 // The stage editor windows driven with real keys: completion, the overload overview, files.
 #include "UiTest.h"
 
-#include "editing/uEditorsForm.h"
-#include "editing/uFragmentShaderEditorForm.h"
-#include "editing/uOverloadOverview.h"
-#include "editing/uSynCompletion.h"
-#include "editing/uSynEdit.h"
-#include "editing/uVertexShaderEditorForm.h"
-#include "language/uglslData.h"
+#include "core/language/uglslData.h"
 #include "support/TempDir.h"
+#include "ui/editing/uEditorsForm.h"
+#include "ui/editing/uFragmentShaderEditorForm.h"
+#include "ui/editing/uOverloadOverview.h"
+#include "ui/editing/uSynCompletion.h"
+#include "ui/editing/uSynEdit.h"
+#include "ui/editing/uVertexShaderEditorForm.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>

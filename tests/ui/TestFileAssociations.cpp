@@ -1,5 +1,5 @@
-#include "app/uFileAssociations.h"
 #include "support/TempDir.h"
+#include "ui/app/uFileAssociations.h"
 
 #include <QFile>
 #include <QStandardPaths>

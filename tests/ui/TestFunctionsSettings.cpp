@@ -4,9 +4,9 @@
 
 #include "support/BoxCatcher.h"
 
-#include "language/uglslData.h"
-#include "settings/uFunctionsSettingsForm.h"
-#include "settings/uStringsSettingsForm.h"
+#include "core/language/uglslData.h"
+#include "ui/settings/uFunctionsSettingsForm.h"
+#include "ui/settings/uStringsSettingsForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,12 +2,12 @@
 // one highlighter, and the open shader editors show the change.
 #include "UiTest.h"
 
-#include "editing/uGlslSyntaxHighlighter.h"
-#include "editing/uSynEdit.h"
-#include "editing/uTextCodec.h"
-#include "editing/uVertexShaderEditorForm.h"
-#include "language/uglslData.h"
-#include "settings/uSyntaxHighlightSettingsForm.h"
+#include "core/language/uglslData.h"
+#include "ui/common/uTextCodec.h"
+#include "ui/editing/uGlslSyntaxHighlighter.h"
+#include "ui/editing/uSynEdit.h"
+#include "ui/editing/uVertexShaderEditorForm.h"
+#include "ui/settings/uSyntaxHighlightSettingsForm.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>

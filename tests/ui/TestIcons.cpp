@@ -1,7 +1,7 @@
 // The rendered icons: every picture the tool bar, the menus and the desktop ask for exists in its sizes
 // and shows something, and LoadIcon / ApplicationIcon assemble them or give a null icon.
-#include "app/uIcons.h"
 #include "support/TempDir.h"
+#include "ui/app/uIcons.h"
 
 #include <QImage>
 #include <QPixmap>

@@ -2,10 +2,10 @@
 // and a word that equals another keeps the dialog from closing, adding or moving on.
 #include "UiTest.h"
 
-#include "editing/uTextCodec.h"
-#include "language/uglslData.h"
-#include "settings/uDirectivesSettingsForm.h"
-#include "settings/uKeywordsSettingsForm.h"
+#include "core/language/uglslData.h"
+#include "ui/common/uTextCodec.h"
+#include "ui/settings/uDirectivesSettingsForm.h"
+#include "ui/settings/uKeywordsSettingsForm.h"
 
 #include <QLineEdit>
 #include <QListWidget>

@@ -2,12 +2,13 @@
 // good program kept with its banner, the edited stage checked alone while no live run is on, and the
 // shader inputs u_time, u_resolution and u_mouse.
 #include "UiTest.h"
+#include "ui/app/uLogEditorLink.h"
 
-#include "editing/uSynEdit.h"
-#include "render/uLivePreview.h"
-#include "render/uRenderPanel.h"
 #include "support/RenderWindows.h"
 #include "support/TempDir.h"
+#include "ui/editing/uSynEdit.h"
+#include "ui/render/uLivePreview.h"
+#include "ui/render/uRenderPanel.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -29,10 +30,7 @@ struct TLiveFixture : TRenderWindows {
 
     TLiveFixture()
     {
-        Log.EditorOfStage = [this](TShaderStage stage) -> TBasicEditorForm* {
-            TBasicEditorForm* editors[3] = {&Vertex, &Fragment, &Geometry};
-            return stage <= ssGeometry ? editors[stage] : nullptr;
-        };
+        LinkLogToEditors(Log, {&Vertex, &Fragment, &Geometry}, nullptr);
         EXPECT_TRUE(Form.Initialize());
         Live = std::make_unique<TLivePreview>(
             Form, std::array<TBasicEditorForm*, 3>{&Vertex, &Fragment, &Geometry}, SettingsFile());

@@ -1,15 +1,16 @@
 // The log window: reading compiler errors out of its lines, drawing, selection, saving, and the jump
 // to the failing line with the marks it leaves in the editors.
 #include "UiTest.h"
+#include "ui/app/uLogEditorLink.h"
 
-#include "editing/uEditorsForm.h"
-#include "editing/uFragmentShaderEditorForm.h"
-#include "editing/uGeometryShaderEditorForm.h"
-#include "editing/uSynEdit.h"
-#include "editing/uVertexShaderEditorForm.h"
-#include "shader/uLogForm.h"
-#include "shader/uLogLine.h"
+#include "core/uLogLine.h"
 #include "support/TempDir.h"
+#include "ui/editing/uEditorsForm.h"
+#include "ui/editing/uFragmentShaderEditorForm.h"
+#include "ui/editing/uGeometryShaderEditorForm.h"
+#include "ui/editing/uSynEdit.h"
+#include "ui/editing/uVertexShaderEditorForm.h"
+#include "ui/log/uLogForm.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -332,12 +333,11 @@ class LogJump : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        log.Dock(&editors);
-        log.EditorOfStage = [this](TShaderStage stage) { return stage < 3 ? forms[stage] : nullptr; };
-        log.OnShowStageEditor = [this](TShaderStage stage) {
+        log.Dock(editors.LogFormPanel);
+        LinkLogToEditors(log, {forms[0], forms[1], forms[2]}, [this](TShaderStage stage) {
             shown.push_back(stage);
             editors.PageControl->setCurrentIndex(stage);
-        };
+        });
         for (TBasicEditorForm* form : forms)
             form->SynEdit->setPlainText("line 1\n  line 2 is longer  \nline 3\nline 4\n");
         ASSERT_TRUE(ShowActive(editors));
@@ -509,7 +509,7 @@ TEST_F(LogJump, TheLogMovesBetweenThePanelAndItsOwnWindowWithItsLines)
     EXPECT_TRUE(log.isVisible()); // the visibility only when asked for
     EXPECT_EQ(log.Lines().size(), 1);
 
-    log.Dock(&editors);
+    log.Dock(editors.LogFormPanel);
     EXPECT_FALSE(log.isWindow());
     EXPECT_EQ(log.parentWidget(), editors.LogFormPanel);
     EXPECT_EQ(log.Lines().size(), 1);

@@ -1,19 +1,19 @@
 // The main window with its editors, driven as a user does: view modes, languages, commands, closing.
 #include "UiTest.h"
 
-#include "app/uAboutForm.h"
-#include "app/uHandOverQueue.h"
-#include "app/uMainForm.h"
-#include "app/uSearchDialogs.h"
-#include "app/uSettingsFile.h"
-#include "editing/uEditorsForm.h"
-#include "editing/uFragmentShaderEditorForm.h"
-#include "editing/uGeometryShaderEditorForm.h"
-#include "editing/uSynEdit.h"
-#include "editing/uTextCodec.h"
-#include "editing/uVertexShaderEditorForm.h"
-#include "language/uglslData.h"
+#include "core/language/uglslData.h"
+#include "core/uSettingsFile.h"
 #include "support/TempDir.h"
+#include "ui/app/uAboutForm.h"
+#include "ui/app/uHandOverQueue.h"
+#include "ui/app/uMainForm.h"
+#include "ui/app/uSearchDialogs.h"
+#include "ui/common/uTextCodec.h"
+#include "ui/editing/uEditorsForm.h"
+#include "ui/editing/uFragmentShaderEditorForm.h"
+#include "ui/editing/uGeometryShaderEditorForm.h"
+#include "ui/editing/uSynEdit.h"
+#include "ui/editing/uVertexShaderEditorForm.h"
 
 #include <QAbstractButton>
 #include <QFile>

@@ -1,8 +1,9 @@
-#include "editing/uMarkupText.h"
+#include "ui/editing/uMarkupText.h"
 
-#include "language/uSynHighlighterGLSL.h"
-#include "language/uUtils.h"
-#include "language/uglslData.h"
+#include "core/language/uAttributeMarkup.h"
+#include "core/language/uSynHighlighterGLSL.h"
+#include "core/language/uUtils.h"
+#include "core/language/uglslData.h"
 
 #include <QFontMetricsF>
 #include <QImage>

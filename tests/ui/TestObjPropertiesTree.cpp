@@ -2,9 +2,9 @@
 // rebuild of meshes, texture textureSlots through the picker, and emptying the rows while an edit is open.
 #include "UiTest.h"
 
-#include "language/uStream.h"
-#include "render/uObjPropertiesTree.h"
-#include "render/uglObjects.h"
+#include "core/language/uStream.h"
+#include "gl/uglObjects.h"
+#include "ui/render/uObjPropertiesTree.h"
 
 #include <QLineEdit>
 #include <QLocale>

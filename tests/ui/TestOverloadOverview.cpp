@@ -1,8 +1,9 @@
-#include "editing/uOverloadOverview.h"
+#include "core/language/uAttributeMarkup.h"
+#include "ui/editing/uOverloadOverview.h"
 
 #include "UiTest.h"
-#include "editing/uMarkupText.h"
-#include "language/uglslData.h"
+#include "core/language/uglslData.h"
+#include "ui/editing/uMarkupText.h"
 
 #include <QCursor>
 #include <QElapsedTimer>

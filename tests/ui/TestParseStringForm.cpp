@@ -4,8 +4,8 @@
 
 #include "support/BoxCatcher.h"
 
-#include "language/uglslData.h"
-#include "settings/uParseStringForm.h"
+#include "core/language/uglslData.h"
+#include "ui/settings/uParseStringForm.h"
 
 #include <QMessageBox>
 #include <QPlainTextEdit>

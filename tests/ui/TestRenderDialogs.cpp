@@ -2,11 +2,11 @@
 // with real image files, the new-object dialog and the post-processing size dialog.
 #include "UiTest.h"
 
-#include "language/uUtils.h"
-#include "render/uNewObjectForm.h"
-#include "render/uPostProcessingSettingsForm.h"
-#include "render/uTextureForm.h"
+#include "core/language/uUtils.h"
 #include "support/TempDir.h"
+#include "ui/render/uNewObjectForm.h"
+#include "ui/render/uPostProcessingSettingsForm.h"
+#include "ui/render/uTextureForm.h"
 
 #include <QClipboard>
 #include <QComboBox>

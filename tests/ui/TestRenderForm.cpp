@@ -1,22 +1,23 @@
 // The render window on the real driver: compiling the editors' sources, the scene tree and its project
 // block, picking and the mouse tools, the drawn frame with and without the post-processing pass.
 #include "UiTest.h"
+#include "ui/app/uLogEditorLink.h"
 
-#include "editing/uFragmentShaderEditorForm.h"
-#include "editing/uGeometryShaderEditorForm.h"
-#include "editing/uSynEdit.h"
-#include "editing/uVertexShaderEditorForm.h"
-#include "render/uNewObjectForm.h"
-#include "render/uObjPropertiesTree.h"
-#include "render/uPostProcessingSettingsForm.h"
-#include "render/uRenderForm.h"
-#include "render/uRenderPanel.h"
-#include "render/uTextureForm.h"
-#include "render/uglObjects.h"
-#include "render/uglTextureList.h"
-#include "shader/uLogForm.h"
+#include "gl/uglObjects.h"
+#include "gl/uglTextureList.h"
 #include "support/RenderWindows.h"
 #include "support/TempDir.h"
+#include "ui/editing/uFragmentShaderEditorForm.h"
+#include "ui/editing/uGeometryShaderEditorForm.h"
+#include "ui/editing/uSynEdit.h"
+#include "ui/editing/uVertexShaderEditorForm.h"
+#include "ui/log/uLogForm.h"
+#include "ui/render/uNewObjectForm.h"
+#include "ui/render/uObjPropertiesTree.h"
+#include "ui/render/uPostProcessingSettingsForm.h"
+#include "ui/render/uRenderForm.h"
+#include "ui/render/uRenderPanel.h"
+#include "ui/render/uTextureForm.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -52,10 +53,7 @@ struct TRenderFixture : TRenderWindows {
     TRenderFixture()
     {
         Form.ProjectFileName = [this] { return ProjectFile; };
-        Log.EditorOfStage = [this](TShaderStage stage) -> TBasicEditorForm* {
-            TBasicEditorForm* editors[3] = {&Vertex, &Fragment, &Geometry};
-            return stage <= ssGeometry ? editors[stage] : nullptr;
-        };
+        LinkLogToEditors(Log, {&Vertex, &Fragment, &Geometry}, nullptr);
         EXPECT_TRUE(Form.Initialize());
         EXPECT_TRUE(Form.ContextReady);
     }

@@ -1,8 +1,8 @@
 // The single-instance claim and the hand-over, with a private runtime folder per test.
 #include "UiTest.h"
 
-#include "app/uSingleInstance.h"
 #include "support/TempDir.h"
+#include "ui/app/uSingleInstance.h"
 
 #include <QDir>
 #include <QFileInfo>

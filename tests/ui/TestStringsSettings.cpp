@@ -2,8 +2,8 @@
 // the string table and the description numbers back as it found them.
 #include "UiTest.h"
 
-#include "language/uglslData.h"
-#include "settings/uStringsSettingsForm.h"
+#include "core/language/uglslData.h"
+#include "ui/settings/uStringsSettingsForm.h"
 
 #include <QClipboard>
 #include <QHeaderView>

@@ -1,8 +1,8 @@
 #include "UiTest.h"
 
-#include "editing/uGlslSyntaxHighlighter.h"
-#include "editing/uSynEdit.h"
-#include "language/uglslData.h"
+#include "core/language/uglslData.h"
+#include "ui/editing/uGlslSyntaxHighlighter.h"
+#include "ui/editing/uSynEdit.h"
 
 #include <QLabel>
 #include <QPlainTextDocumentLayout>

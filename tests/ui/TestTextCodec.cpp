@@ -1,4 +1,4 @@
-#include "editing/uTextCodec.h"
+#include "ui/common/uTextCodec.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 
 #include "support/BoxCatcher.h"
 
-#include "language/uglslData.h"
-#include "settings/uStringsSettingsForm.h"
-#include "settings/uTypesSettingsForm.h"
+#include "core/language/uglslData.h"
 #include "support/TempDir.h"
+#include "ui/settings/uStringsSettingsForm.h"
+#include "ui/settings/uTypesSettingsForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,9 +4,9 @@
 
 #include "support/BoxCatcher.h"
 
-#include "language/uglslData.h"
-#include "settings/uStringsSettingsForm.h"
-#include "settings/uVariablesSettingsForm.h"
+#include "core/language/uglslData.h"
+#include "ui/settings/uStringsSettingsForm.h"
+#include "ui/settings/uVariablesSettingsForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>

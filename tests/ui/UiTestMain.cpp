@@ -2,7 +2,7 @@
 // copied into a temporary folder so the save at exit never touches the build's copy.
 #include "UiTest.h"
 
-#include "language/uglslData.h"
+#include "core/language/uglslData.h"
 #include "support/DefaultDatabase.h"
 #include "support/RecordingReporter.h"
 #include "support/TempDir.h"

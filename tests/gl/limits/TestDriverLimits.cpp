@@ -5,10 +5,10 @@
 // first test of each suite makes sure the driver really is the one the suite is about.
 #include <epoxy/gl.h>
 
-#include "render/uglObjects.h"
-#include "render/uglTexture.h"
-#include "render/uglUtils.h"
-#include "shader/uglShader.h"
+#include "gl/uglObjects.h"
+#include "gl/uglShader.h"
+#include "gl/uglTexture.h"
+#include "gl/uglUtils.h"
 #include "support/TempDir.h"
 
 #include <QGuiApplication>

@@ -1,0 +1,254 @@
+#include "core/language/uglslData.h"
+#include "core/uCommandLine.h"
+#include "core/uDataLocation.h"
+#include "ui/app/uAboutForm.h"
+#include "ui/app/uFlashForm.h"
+#include "ui/app/uHandOverQueue.h"
+#include "ui/app/uIcons.h"
+#include "ui/app/uLogEditorLink.h"
+#include "ui/app/uMainForm.h"
+#include "ui/app/uMessageReporter.h"
+#include "ui/app/uProjectCommands.h"
+#include "ui/app/uSingleInstance.h"
+#include "ui/editing/uEditorsForm.h"
+#include "ui/editing/uFragmentShaderEditorForm.h"
+#include "ui/editing/uGeometryShaderEditorForm.h"
+#include "ui/editing/uVertexShaderEditorForm.h"
+#include "ui/log/uLogForm.h"
+#include "ui/render/uLivePreview.h"
+#include "ui/render/uNewObjectForm.h"
+#include "ui/render/uPostProcessingSettingsForm.h"
+#include "ui/render/uRenderForm.h"
+#include "ui/render/uTextureForm.h"
+#include "ui/settings/uConstantsSettingsForm.h"
+#include "ui/settings/uDirectivesSettingsForm.h"
+#include "ui/settings/uFunctionsSettingsForm.h"
+#include "ui/settings/uKeywordsSettingsForm.h"
+#include "ui/settings/uParseStringForm.h"
+#include "ui/settings/uStringsSettingsForm.h"
+#include "ui/settings/uSyntaxHighlightSettingsForm.h"
+#include "ui/settings/uTypesSettingsForm.h"
+#include "ui/settings/uVariablesSettingsForm.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// The program's arguments as one command line, program first, with the file after "-o" made absolute
+// against this process's working folder: the instance that opens it may run in another folder.
+QByteArray OwnCommandLine(const QStringList& arguments)
+{
+    std::vector<std::string> args;
+    bool afterOption = false;
+    bool fileDone = false;
+    for (const QString& argument : arguments) {
+        QString value = argument;
+        if (afterOption && !fileDone && !value.isEmpty()) {
+            value = QFileInfo(value).absoluteFilePath();
+            fileDone = true;
+        }
+        afterOption = argument.compare("-o", Qt::CaseInsensitive) == 0 && !fileDone;
+        args.push_back(value.toStdString());
+    }
+    try {
+        return QByteArray::fromStdString(JoinCommandLine(args));
+    } catch (const std::exception&) {
+        // A file name the command-line syntax cannot carry: hand over the program alone, which only
+        // brings the running instance to the front.
+        return arguments.isEmpty() ? QByteArray() : arguments.first().toUtf8();
+    }
+}
+
+// With SHADEFORGE_TRACE_FILE set, each processed command line appends the files the three editors
+// hold, so that scripts driving the program from outside can see what it opened.
+void TraceEditorFiles(const std::array<const TBasicEditorForm*, 3>& editors)
+{
+    const QString path = qEnvironmentVariable("SHADEFORGE_TRACE_FILE");
+    if (path.isEmpty())
+        return;
+    QFile trace(path);
+    if (!trace.open(QIODevice::Append))
+        return;
+    QStringList fields;
+    const char* names[3] = {"vertex", "fragment", "geometry"};
+    for (int i = 0; i < 3; ++i)
+        fields << QString("%1=%2").arg(names[i], editors[static_cast<std::size_t>(i)]->FileName);
+    trace.write((fields.join('\t') + '\n').toUtf8());
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    application.setApplicationName("shadeforge");
+    application.setApplicationDisplayName("Shadeforge");
+    const QByteArray commandLine = OwnCommandLine(application.arguments());
+
+    // A second start hands its command line to the first and ends without a window.
+    TSingleInstance instance;
+    if (!instance.Listen()) {
+        TSingleInstance::HandOver(QString::fromLatin1(TSingleInstance::DefaultInstanceId), commandLine, 1500);
+        return 0;
+    }
+
+    const std::filesystem::path dataBase =
+        ResolveDataBase(QCoreApplication::applicationDirPath().toStdString(), DefaultXdgDataHome());
+
+    SetIconFolder(dataBase / "data" / "icons");
+    application.setWindowIcon(ApplicationIcon());
+    auto flashForm = std::make_unique<TFlashForm>(dataBase);
+    flashForm->show();
+    flashForm->Progress(FlashLoadingData);
+
+    // Messages of the start-up must not hide under the splash, which stays on top.
+    TMessageBoxReporter reporter;
+    reporter.BeforeShow = [&flashForm] {
+        if (flashForm)
+            flashForm->hide();
+    };
+    SetGlslDataLocation(dataBase, &reporter);
+    try {
+        GetGlslData();
+    } catch (const std::exception& error) {
+        reporter.ShowError(error.what());
+    }
+
+    int result = 0;
+    {
+        flashForm->Progress(FlashInitEditor);
+        // Created once, in this order: the others take their placement and docking from the main window.
+        TMainForm mainForm(dataBase);
+        TConstantsSettingsForm constantsSettingsForm;
+        TStringsSettingsForm stringsSettingsForm;
+        TDirectivesSettingsForm directivesSettingsForm;
+        TKeywordsSettingsForm keywordsSettingsForm;
+        TSyntaxHighlightSettingsForm syntaxHighlightSettingsForm;
+        TVariablesSettingsForm variablesSettingsForm;
+        variablesSettingsForm.StringsForm = &stringsSettingsForm;
+        TTypesSettingsForm typesSettingsForm;
+        typesSettingsForm.StringsForm = &stringsSettingsForm;
+        TFunctionsSettingsForm functionsSettingsForm;
+        functionsSettingsForm.StringsForm = &stringsSettingsForm;
+        TEditorsForm editorsForm;
+        TVertexShaderEditorForm vertexEditor(nullptr);
+        TFragmentShaderEditorForm fragmentEditor(nullptr);
+        TGeometryShaderEditorForm geometryEditor(nullptr);
+        TParseStringForm parseStringForm;
+        TLogForm logForm;
+        TAboutForm aboutForm(dataBase, &mainForm);
+        mainForm.AttachWindows(&editorsForm, {&vertexEditor, &fragmentEditor, &geometryEditor}, &logForm);
+        LinkLogToEditors(logForm, {&vertexEditor, &fragmentEditor, &geometryEditor},
+                         [&](TShaderStage stage) { mainForm.ShowStageEditor(stage); });
+        mainForm.OnAbout = [&] { aboutForm.exec(); };
+        mainForm.OnSettingsItem["ConstantsSettingsItem"] = [&] { constantsSettingsForm.exec(); };
+        mainForm.OnSettingsItem["LanguageSettingsItem"] = [&] { stringsSettingsForm.exec(); };
+        mainForm.OnSettingsItem["VariablesSettingsItem"] = [&] { variablesSettingsForm.exec(); };
+        mainForm.OnSettingsItem["TypesSettingsItem"] = [&] { typesSettingsForm.exec(); };
+        mainForm.OnSettingsItem["FunctionsSettingsItem"] = [&] { functionsSettingsForm.exec(); };
+        functionsSettingsForm.ShowParseWindow = [&] { parseStringForm.exec(); };
+        mainForm.OnSettingsItem["CompilerDirectivesSettings"] = [&] { directivesSettingsForm.exec(); };
+        mainForm.OnSettingsItem["KeywordsSettingsItem"] = [&] { keywordsSettingsForm.exec(); };
+        mainForm.OnSettingsItem["SyntaxHighlighterSettingsItem"] = [&] {
+            syntaxHighlightSettingsForm.exec();
+        };
+        syntaxHighlightSettingsForm.OnEditorBackgroundChanged = [&] { mainForm.ApplyEditorBackground(); };
+
+        flashForm->Progress(FlashInitRenderContext);
+        TPostProcessingSettingsForm postProcessingForm;
+        TNewObjectForm newObjectForm;
+        TTextureForm textureForm;
+        TRenderForm renderForm(logForm, {&vertexEditor, &fragmentEditor, &geometryEditor}, textureForm,
+                               newObjectForm, postProcessingForm);
+        renderForm.ProjectFileName = [&] { return mainForm.ProjectFileName; };
+        renderForm.EnableCompileCommands = [&](bool enabled) { mainForm.EnableCompileCommands(enabled); };
+        renderForm.ShowLog = [&] { mainForm.ShowLog(); };
+        renderForm.BeforeMessage = reporter.BeforeShow;
+        mainForm.OnCompile = [&] { renderForm.CompileProgram(); };
+        TLivePreview livePreview(renderForm, {&vertexEditor, &fragmentEditor, &geometryEditor},
+                                 QString::fromStdString((dataBase / "data" / "live.ini").string()));
+        mainForm.OnRun = [&] { livePreview.Run(); };
+        QAction* livePreviewItem = mainForm.Item("LivePreviewItem");
+        livePreviewItem->setChecked(livePreview.Enabled());
+        QObject::connect(livePreviewItem, &QAction::toggled, &livePreview, &TLivePreview::SetEnabled);
+        QObject::connect(&livePreview, &TLivePreview::EnabledChanged, livePreviewItem, &QAction::setChecked);
+        mainForm.OnOpenProgramFile = [&](const QString& fileName) { renderForm.OpenProgramFile(fileName); };
+        TProjectCommands projects(mainForm, {&vertexEditor, &fragmentEditor, &geometryEditor}, renderForm);
+        mainForm.OnNewProject = [&] { projects.NewProject(); };
+        mainForm.OnOpenProject = [&] { projects.OpenProject(); };
+        mainForm.OnSaveProject = [&] { return projects.SaveProject(); };
+        mainForm.OnSaveProjectAs = [&] { return projects.SaveProjectAs(); };
+        mainForm.OnOpenProjectFile = [&](const QString& fileName) { projects.OpenProjectFile(fileName); };
+        mainForm.OnLanguageChanged = [&] {
+            editorsForm.ApplyLanguage();
+            vertexEditor.ApplyLanguage();
+            fragmentEditor.ApplyLanguage();
+            geometryEditor.ApplyLanguage();
+            logForm.ApplyLanguage();
+            constantsSettingsForm.ApplyLanguage();
+            stringsSettingsForm.ApplyLanguage();
+            directivesSettingsForm.ApplyLanguage();
+            keywordsSettingsForm.ApplyLanguage();
+            syntaxHighlightSettingsForm.ApplyLanguage();
+            variablesSettingsForm.ApplyLanguage();
+            typesSettingsForm.ApplyLanguage();
+            parseStringForm.ApplyLanguage();
+            functionsSettingsForm.ApplyLanguage();
+            postProcessingForm.ApplyLanguage();
+            renderForm.ApplyLanguage();
+            newObjectForm.ApplyLanguage();
+            textureForm.ApplyLanguage();
+        };
+        mainForm.OnClosed = [] { QCoreApplication::quit(); };
+        mainForm.UpdateCommandStates();
+        // Without a render context the user may still decide to go on; the compile commands stay off.
+        const bool goOn = renderForm.Initialize();
+        mainForm.ApplyEditorBackground();
+
+        auto trace = [&] { TraceEditorFiles({&vertexEditor, &fragmentEditor, &geometryEditor}); };
+        THandOverQueue handOvers(mainForm, trace);
+        QObject::connect(&instance, &TSingleInstance::Received, &handOvers,
+                         [&handOvers](const QByteArray& text) { handOvers.Add(text); });
+
+        mainForm.ProcessCommandLine(QString::fromUtf8(commandLine));
+        flashForm.reset();
+
+        if (mainForm.EditorViewMode == 0) {
+            // The vertex editor ends in front.
+            for (QWidget* editor :
+                 {static_cast<QWidget*>(&geometryEditor), static_cast<QWidget*>(&fragmentEditor),
+                  static_cast<QWidget*>(&vertexEditor)})
+                if (!editor->isVisible())
+                    editor->show();
+            if (!logForm.isVisible())
+                logForm.show();
+        } else if (mainForm.EditorViewMode == 1) {
+            editorsForm.show();
+        }
+        mainForm.show();
+        if (!mainForm.ActiveEditor)
+            mainForm.ShowStageEditor(ssVertex);
+        // Traced once the loop runs, that is when the windows shown above are on the screen.
+        QTimer::singleShot(0, &mainForm, trace);
+        // "No" to going on without OpenGL: the start-up ran to its end, the loop ends at once.
+        result = goOn ? application.exec() : 0;
+        // Leaving this block destroys the windows (the editors stop their overview workers) before the
+        // database is written and freed; the main window writes the settings as it goes.
+    }
+    try {
+        FreeGlslData();
+    } catch (const std::exception& error) {
+        QMessageBox::critical(nullptr, QApplication::applicationDisplayName(),
+                              QString::fromUtf8(error.what()));
+    }
+    return result;
+}

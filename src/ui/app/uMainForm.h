@@ -1,0 +1,139 @@
+// The program's main window: the menu bar and tool bar that dispatch every command, the arrangement of
+// the editor windows (three view modes), the language menu and the file associations. It owns the
+// program's settings file.
+#pragma once
+
+#include "core/language/uUtils.h"
+#include "core/language/uglslClasses.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QToolBar;
+class TBasicEditorForm;
+class TEditorsForm;
+class TSearchDialog;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // The saved placements, in the order of the settings file.
+    enum TPlacementIndex {
+        fpMainShort,
+        fpMainTall,
+        fpEditors,
+        fpVertex,
+        fpFragment,
+        fpGeometry,
+        fpLog,
+        fpCount
+    };
+    static constexpr int TallMinimumHeight = 300;
+    static constexpr int MinimumWidth = 407;
+
+    // Reads `dataBase`/data/settings.dat (defaults from the screen when it cannot be read) and the
+    // language named there from `dataBase`/lang.
+    explicit TMainForm(std::filesystem::path dataBase, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // The windows the main window arranges; placed and docked by the current view mode at once.
+    void AttachWindows(TEditorsForm* editorsForm, std::array<TBasicEditorForm*, 3> editors, QWidget* logForm);
+
+    TBasicEditorForm* ActiveEditor = nullptr;
+    QString ProjectFileName;
+    std::string LanguageFileName;
+    int EditorViewMode = 0;
+    bool MainHoldsEditors = false;
+    bool BigSymbols = true;
+    std::array<TFormPlacement, fpCount> Placements{};
+    std::vector<std::string> LanguageFiles; // index = tag of the language menu item
+
+    QMenu* FileItem;
+    QMenu* EditItem;
+    QMenu* ViewItem;
+    QMenu* EditorViewItem;
+    QMenu* RunItem;
+    QMenu* SettingsItem;
+    QMenu* LanguageItem;
+    QMenu* FileExtItem;
+    QMenu* HelpItem;
+    QToolBar* ToolBar;
+    QWidget* EditorsFormPanel;
+    TSearchDialog* SearchDialog;
+    TSearchDialog* ReplaceDialog;
+
+    // A menu item by its name ("SaveItem"), or nullptr.
+    QAction* Item(const QString& name) const;
+
+    void ShowStageEditor(TShaderStage stage);
+    void ShowLog();
+    void SetEditorViewMode(int mode);
+    void SetBigSymbols(bool big);
+    void ApplyEditorBackground();
+    void EnableCompileCommands(bool enabled);
+    void ApplyLanguage();
+    // Opens the file named after "-o" in `commandLine` (a whole command line, program first).
+    void ProcessCommandLine(const QString& commandLine);
+    // Restores, raises and activates the window (or the modal window in front of it).
+    void BringToFront();
+    void ChooseLanguage(int index);
+    void ToggleAssociation(int type);
+    // Writes data/settings.dat; false when it could not be written.
+    bool SaveSettings() const;
+    // The fixed height of the window while it holds only the menu and the tool bar.
+    int ShortLayoutHeight() const;
+
+    // Enables the items whose handler below is set; run after setting them.
+    void UpdateCommandStates();
+
+    // Commands of windows that are not part of the shell; an item without a handler is disabled.
+    std::function<void()> OnNewProject, OnOpenProject;
+    // Whether the project was saved: a close that asked for the save goes on only then.
+    std::function<bool()> OnSaveProject, OnSaveProjectAs;
+    std::function<void()> OnCompile, OnRun;
+    std::function<void(const QString&)> OnOpenProgramFile; // a ".glsl" file from the command line
+    std::function<void(const QString&)> OnOpenProjectFile; // a ".spr" file from the command line
+    std::function<void()> OnAbout;
+    // The settings dialogs by the name of their menu item ("TypesSettingsItem", "LanguageSettingsItem").
+    std::map<QString, std::function<void()>> OnSettingsItem;
+    // The main window was closed for good: the program ends.
+    std::function<void()> OnClosed;
+    // Every window's ApplyLanguage after a language switch, in the order they must run.
+    std::function<void()> OnLanguageChanged;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateMenus();
+    void CreateToolBar();
+    void LoadIcons();
+    void BuildLanguageMenu();
+    void MarkAssociationItems();
+    void RunEditCommand(int tag);
+    void RunSearchItem(int tag);
+    void SetMainHoldsEditors(bool hold);
+    void Dock(QWidget* window, QWidget* container, TPlacementIndex record);
+    void Undock(QWidget* window, TPlacementIndex record);
+    bool IsDocked(const QWidget* window) const;
+    void StorePlacementsOnClose();
+
+    std::filesystem::path m_dataBase;
+    TEditorsForm* m_editorsForm = nullptr;
+    std::array<TBasicEditorForm*, 3> m_editors{};
+    QWidget* m_logForm = nullptr;
+    QActionGroup* m_viewModeGroup;
+    QActionGroup* m_languageGroup;
+    std::vector<QAction*> m_toolButtons; // with the string number of their hint in data()
+    std::vector<QAction*> m_languageItems;
+    std::array<QAction*, 5> m_associationItems{};
+};

@@ -1,0 +1,216 @@
+#include "ui/app/uProjectCommands.h"
+
+#include "gl/uProjectFile.h"
+#include "gl/uglTextureList.h"
+#include "ui/app/uMainForm.h"
+#include "ui/common/uFormUtils.h"
+#include "ui/common/uTextCodec.h"
+#include "ui/editing/uBasicEditorForm.h"
+#include "ui/render/uRenderForm.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace {
+
+// The project's texture folder: "texture" beside the project file, with a trailing separator.
+std::string TextureFolderOf(const QString& projectFile)
+{
+    return QDir(QFileInfo(projectFile).absolutePath()).filePath("texture").toStdString() + "/";
+}
+
+} // namespace
+
+TProjectCommands::TProjectCommands(TMainForm& mainForm, std::array<TBasicEditorForm*, 3> editors,
+                                   TRenderForm& renderForm)
+    : m_mainForm(mainForm), m_editors(editors), m_renderForm(renderForm)
+{
+}
+
+QWidget* TProjectCommands::DialogParent() const
+{
+    return QApplication::activeWindow() ? QApplication::activeWindow() : &m_mainForm;
+}
+
+void TProjectCommands::ShowWarning(int number, const QString& fallback, const QString& name) const
+{
+    QMessageBox::warning(DialogParent(), QApplication::applicationDisplayName(),
+                         WithName(StringText(number, fallback.toStdString()), name));
+}
+
+void TProjectCommands::ShowError(int number, const QString& fallback, const QString& name) const
+{
+    QMessageBox::critical(DialogParent(), QApplication::applicationDisplayName(),
+                          WithName(StringText(number, fallback.toStdString()), name));
+}
+
+bool TProjectCommands::QuerySave()
+{
+    bool modified = false;
+    for (const TBasicEditorForm* editor : m_editors)
+        modified = modified || editor->Modified;
+    if (!modified)
+        return true;
+    switch (AskYesNoAbort(DialogParent(), StringText(117, "Save?"))) {
+    case QMessageBox::Yes:
+        return SaveProject();
+    case QMessageBox::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TProjectCommands::NewProject()
+{
+    if (!QuerySave())
+        return;
+    m_mainForm.ProjectFileName.clear();
+    for (TBasicEditorForm* editor : m_editors)
+        editor->NewSource();
+    m_renderForm.MakeCurrent();
+    m_renderForm.NewScene();
+    m_renderForm.TextureList().Clear();
+}
+
+void TProjectCommands::OpenProject()
+{
+    if (!QuerySave())
+        return;
+    QFileDialog dialog(DialogParent());
+    dialog.setObjectName("OpenProjectDialog");
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilters(NameFilters(StringText(112, "")));
+    if (!m_mainForm.ProjectFileName.isEmpty())
+        dialog.setDirectory(QFileInfo(m_mainForm.ProjectFileName).absolutePath());
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        ReadProject(dialog.selectedFiles().first());
+}
+
+void TProjectCommands::OpenProjectFile(const QString& fileName)
+{
+    if (QuerySave())
+        ReadProject(fileName);
+}
+
+QString TProjectCommands::ChooseProjectName()
+{
+    QFileDialog dialog(DialogParent());
+    dialog.setObjectName("SaveProjectDialog");
+    PrepareSaveDialog(dialog, StringText(112, ""));
+    const QString current = m_mainForm.ProjectFileName;
+    if (!current.isEmpty())
+        dialog.setDirectory(QFileInfo(current).absolutePath());
+    dialog.selectFile(current.isEmpty() ? QStringLiteral("Shader.spr") : QFileInfo(current).fileName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    QString name = dialog.selectedFiles().first();
+    if (!name.toLower().endsWith(".spr"))
+        name += ".spr";
+    return name;
+}
+
+bool TProjectCommands::SaveProject()
+{
+    for (TBasicEditorForm* editor : m_editors) {
+        // A source that cannot be saved stops the project save: the project would name a stale file.
+        if (!editor->FileName.isEmpty()) {
+            if (!editor->Save())
+                return false;
+        } else if (!editor->Text().isEmpty() && !editor->SaveAs()) {
+            return false;
+        }
+    }
+    if (!m_mainForm.ProjectFileName.isEmpty())
+        return WriteProject(m_mainForm.ProjectFileName, true);
+    const QString name = ChooseProjectName();
+    return !name.isEmpty() && WriteProject(name, false);
+}
+
+bool TProjectCommands::SaveProjectAs()
+{
+    for (TBasicEditorForm* editor : m_editors)
+        if (!editor->Text().isEmpty() && !editor->SaveAs())
+            return false;
+    const QString name = ChooseProjectName();
+    return !name.isEmpty() && WriteProject(name, false);
+}
+
+bool TProjectCommands::WriteProject(const QString& fileName, bool ownName)
+{
+    if (!ownName && QFileInfo::exists(fileName)) {
+        switch (AskYesNoAbort(DialogParent(), WithName(StringText(113, "Overwrite %s?"), fileName))) {
+        case QMessageBox::Yes:
+            break;
+        case QMessageBox::No: {
+            const QString other = ChooseProjectName();
+            return !other.isEmpty() && WriteProject(other, false);
+        }
+        default:
+            return false;
+        }
+    }
+    m_renderForm.MakeCurrent();
+    TMemoryStream stream;
+    std::array<std::string, 3> paths;
+    for (std::size_t i = 0; i < 3; ++i)
+        paths[i] = m_editors[i]->FileName.toStdString();
+    WriteProjectHeader(stream, paths);
+    m_renderForm.WriteToStream(stream);
+    m_renderForm.TextureList().WriteTextureBlock(stream, TextureFolderOf(fileName));
+    try {
+        WriteFileAtomically(fileName.toStdString(), stream.Bytes());
+    } catch (const EShadeforge&) {
+        ShowError(120, "Error while saving %s", fileName);
+        return false;
+    }
+    m_mainForm.ProjectFileName = fileName;
+    return true;
+}
+
+bool TProjectCommands::ReadProject(const QString& fileName)
+{
+    m_mainForm.ProjectFileName.clear();
+    if (!QFileInfo(fileName).isFile()) {
+        ShowWarning(119, "File not found: %s", fileName);
+        return false;
+    }
+    // The whole file is checked before anything changes: a damaged project leaves everything as it was.
+    m_renderForm.MakeCurrent();
+    TProjectData data;
+    try {
+        TMemoryStream stream(ReadFileBytes(fileName.toStdString()));
+        data = ReadProjectData(stream);
+    } catch (const EShadeforge&) {
+        ShowError(120, "Error while loading %s", fileName);
+        return false;
+    }
+
+    if (data.Version >= 100) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            TBasicEditorForm* editor = m_editors[i];
+            const QString path = QString::fromStdString(data.SourcePaths[i]);
+            if (!path.isEmpty() && QFileInfo(path).isFile()) {
+                editor->LoadSourceFile(path);
+                continue;
+            }
+            if (!path.isEmpty())
+                ShowWarning(119, "File not found: %s", path);
+            // No file behind the editor: a later save must never write its empty text over another file.
+            editor->NewSource();
+            editor->SetText(QString());
+        }
+        m_renderForm.ApplyRenderBlock(std::move(data.Render));
+        TglTextureList& textures = m_renderForm.TextureList();
+        textures.TextureFolder = TextureFolderOf(fileName);
+        if (data.TextureNames)
+            textures.LoadTextureNames(*data.TextureNames, textures.TextureFolder);
+    }
+    m_mainForm.ProjectFileName = fileName;
+    return true;
+}

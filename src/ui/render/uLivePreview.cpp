@@ -1,0 +1,141 @@
+#include <epoxy/gl.h>
+
+#include "ui/render/uLivePreview.h"
+
+#include "gl/uStageCheck.h"
+#include "ui/common/uTextCodec.h"
+#include "ui/editing/uBasicEditorForm.h"
+#include "ui/editing/uSynEdit.h"
+#include "ui/render/uRenderForm.h"
+
+#include <QCheckBox>
+#include <QSettings>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+const char* const kEnabledKey = "LivePreview/Enabled";
+constexpr GLenum kStageTypes[3] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER, GL_GEOMETRY_SHADER};
+
+} // namespace
+
+TLivePreview::TLivePreview(TRenderForm& renderForm, std::array<TBasicEditorForm*, 3> editors,
+                           QString settingsFile, QObject* parent)
+    : QObject(parent), m_renderForm(renderForm), m_editors(editors), m_settingsFile(std::move(settingsFile))
+{
+    m_quietTimer = new QTimer(this);
+    m_quietTimer->setSingleShot(true);
+    m_quietTimer->setInterval(QuietTime);
+    connect(m_quietTimer, &QTimer::timeout, this, &TLivePreview::QuietTimeOver);
+
+    for (std::size_t stage = 0; stage < m_editors.size(); ++stage)
+        if (TBasicEditorForm* editor = m_editors[stage])
+            connect(editor->SynEdit->document(), &QTextDocument::contentsChange, this,
+                    [this, stage](int, int removed, int added) {
+                        // Format-only changes carry no text.
+                        if (removed != 0 || added != 0)
+                            TextEdited(stage);
+                    });
+
+    m_enabled = QSettings(m_settingsFile, QSettings::IniFormat).value(kEnabledKey, false).toBool();
+    m_renderForm.LiveCB->setChecked(m_enabled);
+    connect(&m_renderForm, &TRenderForm::LiveToggled, this, &TLivePreview::SetEnabled);
+    // Closing the window ends the live run; the choice stays for the next Run.
+    connect(&m_renderForm, &QDialog::finished, this, [this] {
+        m_active = false;
+        m_renderForm.ShowLiveBanner(false);
+    });
+}
+
+void TLivePreview::SetEnabled(bool on)
+{
+    if (on == m_enabled)
+        return;
+    m_enabled = on;
+    if (!on)
+        m_active = false;
+    QSettings settings(m_settingsFile, QSettings::IniFormat);
+    settings.setValue(kEnabledKey, on);
+    settings.sync();
+    if (m_renderForm.LiveCB->isChecked() != on)
+        m_renderForm.LiveCB->setChecked(on);
+    emit EnabledChanged(on);
+}
+
+void TLivePreview::Run()
+{
+    if (!m_enabled) {
+        m_renderForm.CompileAndRun();
+        return;
+    }
+    m_renderForm.CompileAndRun(false);
+    m_active = m_renderForm.isVisible();
+    if (m_active)
+        m_builtText = CurrentTexts();
+}
+
+std::array<QString, 3> TLivePreview::CurrentTexts() const
+{
+    std::array<QString, 3> texts;
+    for (std::size_t stage = 0; stage < m_editors.size(); ++stage)
+        if (m_editors[stage])
+            texts[stage] = m_editors[stage]->Text();
+    return texts;
+}
+
+void TLivePreview::TextEdited(std::size_t stage)
+{
+    m_edited[stage] = true;
+    // Restarted by every key: nothing compiles while the user is typing.
+    m_quietTimer->start();
+}
+
+void TLivePreview::QuietTimeOver()
+{
+    m_quietTimer->stop();
+    if (m_active && !m_renderForm.isVisible())
+        m_active = false;
+    if (m_active) {
+        const std::array<QString, 3> texts = CurrentTexts();
+        m_edited = {};
+        if (texts == m_builtText)
+            return;
+        // The whole program is rebuilt; its log block marks the errors of every stage.
+        m_renderForm.CompileLive();
+        m_builtText = texts;
+        m_checkedText = texts;
+        return;
+    }
+    for (std::size_t stage = 0; stage < m_editors.size(); ++stage)
+        if (m_edited[stage]) {
+            m_edited[stage] = false;
+            CheckStage(stage);
+        }
+}
+
+void TLivePreview::CheckStage(std::size_t stage)
+{
+    TBasicEditorForm* editor = m_editors[stage];
+    if (!editor || !m_renderForm.ContextReady)
+        return;
+    const QString text = editor->Text();
+    if (!m_checkedText[stage].isNull() && text == m_checkedText[stage])
+        return;
+    if (!m_renderForm.MakeCurrent())
+        return;
+    std::vector<TLogLineError> errors;
+    try {
+        errors = CheckShaderStage(kStageTypes[stage], EncodeText(text, editor->Encoding).toStdString());
+    } catch (const EShadeforge&) {
+        return; // no shaders in this OpenGL: F9 says so in the log
+    }
+    m_checkedText[stage] = text;
+    std::vector<TErrorMark> marks;
+    const int lineCount = editor->SynEdit->LineCount();
+    for (const TLogLineError& error : errors)
+        marks.push_back({std::min(error.Line, lineCount), DecodeText(error.Message)});
+    editor->SynEdit->SetErrorMarks(std::move(marks));
+}

@@ -1,0 +1,65 @@
+#include "ui/render/uRenderPanel.h"
+
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <cmath>
+
+TRenderPanel::TRenderPanel()
+{
+    setSurfaceType(QSurface::OpenGLSurface);
+}
+
+int TRenderPanel::PixelWidth() const
+{
+    return static_cast<int>(std::lround(width() * devicePixelRatio()));
+}
+
+int TRenderPanel::PixelHeight() const
+{
+    return static_cast<int>(std::lround(height() * devicePixelRatio()));
+}
+
+void TRenderPanel::mousePressEvent(QMouseEvent* event)
+{
+    if (OnMouseDown)
+        OnMouseDown(event);
+}
+
+void TRenderPanel::mouseMoveEvent(QMouseEvent* event)
+{
+    if (OnMouseMove)
+        OnMouseMove(event);
+}
+
+void TRenderPanel::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (OnMouseUp)
+        OnMouseUp(event);
+}
+
+void TRenderPanel::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (OnDoubleClick)
+        OnDoubleClick(event);
+}
+
+void TRenderPanel::wheelEvent(QWheelEvent* event)
+{
+    if (OnWheel)
+        OnWheel(event);
+}
+
+void TRenderPanel::resizeEvent(QResizeEvent* event)
+{
+    QWindow::resizeEvent(event);
+    if (OnResize)
+        OnResize();
+}
+
+void TRenderPanel::exposeEvent(QExposeEvent* event)
+{
+    QWindow::exposeEvent(event);
+    if (OnExpose)
+        OnExpose();
+}
