@@ -61,7 +61,7 @@ struct TBench : TRenderWindows {
                                               std::array<TBasicEditorForm*, 3>{&Vertex, &Fragment, &Geometry},
                                               QString::fromStdString((Dir / "live.ini").string()));
         Form.MakeCurrent();
-        Form.AddObjectNode(Form.RootNode, std::make_unique<TglCube>());
+        Form.AddObjectNode(Form.Scene().Root(), std::make_unique<TglCube>());
         Form.EnableShaderCB->setChecked(true);
         Vertex.SetText("#version 110\nvoid main() { gl_Position = ftransform(); }\n");
         Fragment.SetText(LongFragmentShader());
@@ -74,7 +74,7 @@ struct TBench : TRenderWindows {
         Live->Run();
         if (!Form.isVisible() || !QTest::qWaitForWindowExposed(&Form))
             throw std::runtime_error("the live window did not show");
-        Form.RenderFrame(false);
+        Form.RenderFrame();
     }
 
     // One key: the digit after "0." becomes the next one, a new source every time.
@@ -99,7 +99,7 @@ void BM_EditToFrame(benchmark::State& state)
         g_bench->TypeOneCharacter();
         state.ResumeTiming();
         g_bench->Live->QuietTimeOver();
-        g_bench->Form.RenderFrame(false);
+        g_bench->Form.RenderFrame();
         glFinish();
     }
     if (g_bench->Form.LiveBannerShown())

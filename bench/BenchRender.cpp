@@ -20,7 +20,7 @@
 #include <QApplication>
 #include <QOpenGLContext>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "RatioReporter.h"
 
@@ -63,9 +63,9 @@ struct TBench : TRenderWindows {
                     reinterpret_cast<const void*>(static_cast<std::uintptr_t>(object->StripTable[n + k])));
             }
             Strips.push_back(std::move(strips));
-            Form.AddObjectNode(Form.RootNode, std::move(object));
+            Form.AddObjectNode(Form.Scene().Root(), std::move(object));
         }
-        Form.ObjectsVST->setCurrentItem(Form.RootNode);
+        Form.SetCurrentNode(Form.Scene().Root());
         Form.show();
         if (!QTest::qWaitForWindowExposed(&Form))
             throw std::runtime_error("the render window did not show");
@@ -77,9 +77,9 @@ struct TBench : TRenderWindows {
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glTranslatef(0, 0, Form.CameraDistance);
-        glRotatef(Form.CameraRotX, 1, 0, 0);
-        glRotatef(Form.CameraRotY, 0, 1, 0);
+        glTranslatef(0, 0, Form.Scene().Camera.Distance);
+        glRotatef(Form.Scene().Camera.RotX, 1, 0, 0);
+        glRotatef(Form.Scene().Camera.RotY, 0, 1, 0);
         for (std::size_t i = 0; i < Objects.size(); ++i) {
             const TglDrawObject* object = Objects[i];
             glPushMatrix();
@@ -107,7 +107,7 @@ struct TBench : TRenderWindows {
 
     void SceneFrame()
     {
-        Form.RenderFrame(false);
+        Form.RenderFrame();
         glFinish();
     }
 };

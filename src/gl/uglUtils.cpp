@@ -545,9 +545,12 @@ void TgluFrameBufferObject::Bind()
 {
     if (!Usable())
         throw EShadeforge(m_fault.empty() ? std::string(kFrameBuffersUnsupported) : m_fault);
-    BindFrameBuffer(m_frameBuffer);
-    if (!m_bound)
+    if (!m_bound) {
+        // The ARB and EXT binding queries share one value.
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_boundBefore);
         glPushAttrib(GL_VIEWPORT_BIT);
+    }
+    BindFrameBuffer(m_frameBuffer);
     m_bound = true;
     glViewport(0, 0, m_width, m_height);
 }
@@ -558,7 +561,7 @@ void TgluFrameBufferObject::Unbind()
         return;
     m_bound = false;
     glPopAttrib();
-    BindFrameBuffer(0);
+    BindFrameBuffer(static_cast<GLuint>(m_boundBefore));
 }
 
 void TgluFrameBufferObject::BindTexture(bool enable)

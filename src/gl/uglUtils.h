@@ -172,10 +172,11 @@ public:
 
     // Whether the buffers exist and can be bound.
     bool Usable() const { return m_frameBuffer != 0; }
-    // Binds the framebuffer and sets the viewport to its size (the old viewport is saved). Raises
-    // EShadeforge, changing nothing, when the buffers are not usable.
+    // Binds the framebuffer and sets the viewport to its size (the old viewport and the framebuffer bound
+    // before are saved). Raises EShadeforge, changing nothing, when the buffers are not usable.
     void Bind();
-    // Restores the viewport and binds framebuffer 0; does nothing unless Bind succeeded.
+    // Restores the viewport and the framebuffer bound before Bind (an offscreen target stays the target);
+    // does nothing unless Bind succeeded.
     void Unbind();
     void BindTexture(bool enable);
     void UnbindTexture(bool disable);
@@ -205,5 +206,6 @@ private:
     std::int32_t m_width = 512;
     std::int32_t m_height = 512;
     bool m_bound = false;
+    GLint m_boundBefore = 0;
     std::string m_fault; // why the buffers are not usable
 };

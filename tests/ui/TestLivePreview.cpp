@@ -36,7 +36,7 @@ struct TLiveFixture : TRenderWindows {
             Form, std::array<TBasicEditorForm*, 3>{&Vertex, &Fragment, &Geometry}, SettingsFile());
         Form.MakeCurrent();
         // A cube at the origin fills the middle of the panel with the fragment shader's colour.
-        Form.AddObjectNode(Form.RootNode, std::make_unique<TglCube>());
+        Form.AddObjectNode(Form.Scene().Root(), std::make_unique<TglCube>());
         Form.EnableShaderCB->setChecked(true);
         Vertex.SetText(kVertex);
         Fragment.SetText(kRedFragment);

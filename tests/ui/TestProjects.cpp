@@ -24,7 +24,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 
@@ -97,12 +97,12 @@ struct TProjectFixture : TRenderWindows {
         return slot;
     }
 
-    template <class T> T* Add(QTreeWidgetItem* parent = nullptr)
+    template <class T> T* Add(TSceneNode* parent = nullptr)
     {
         Render.MakeCurrent();
         auto object = std::make_unique<T>();
         T* raw = object.get();
-        Render.AddObjectNode(parent ? parent : Render.RootNode, std::move(object));
+        Render.AddObjectNode(parent ? parent : Render.Scene().Root(), std::move(object));
         return raw;
     }
 
@@ -126,7 +126,7 @@ TEST(Projects, SaveNewAndReopenRestoreScenesSourcesAndTextures)
     f.LoadTexture(f.Folder / "stone.png");
     auto* cube = f.Add<TglCube>();
     cube->Textures.at(0) = 1;
-    f.Add<TglSphere>(f.Render.NodeAt(1));
+    f.Add<TglSphere>(f.Render.Scene().NodeAt(1));
     f.Add<TglLightObj>();
     f.Render.EnableLightCB->setChecked(true);
     f.Render.BackFaceCB->setCurrentIndex(0);
@@ -145,14 +145,14 @@ TEST(Projects, SaveNewAndReopenRestoreScenesSourcesAndTextures)
 
     f.Projects.NewProject();
     EXPECT_TRUE(f.Main.ProjectFileName.isEmpty());
-    EXPECT_EQ(f.Render.ObjectCount, 0);
+    EXPECT_EQ(f.Render.Scene().ObjectCount(), 0);
     EXPECT_EQ(f.Render.TextureList().Count(), 0);
     EXPECT_TRUE(f.Vertex.FileName.isEmpty());
 
     ASSERT_TRUE(f.Projects.ReadProject(Q(project)));
     EXPECT_EQ(f.Main.ProjectFileName, Q(project));
     EXPECT_EQ(f.Block(), block);
-    EXPECT_EQ(f.Render.ObjectCount, 3);
+    EXPECT_EQ(f.Render.Scene().ObjectCount(), 3);
     EXPECT_TRUE(f.Render.EnableLightCB->isChecked());
     EXPECT_EQ(f.Render.PostProcessBuffer()->Width(), 320);
     EXPECT_EQ(f.Vertex.Text(), "// vertex");
@@ -287,7 +287,7 @@ TEST(Projects, NoToOverwriteThenAnotherNameCountsAsSaved)
     WhenModal<QFileDialog>(
         [](QFileDialog* dialog) { QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection); });
     f.Projects.NewProject();
-    EXPECT_EQ(f.Render.ObjectCount, 1);
+    EXPECT_EQ(f.Render.Scene().ObjectCount(), 1);
     EXPECT_EQ(f.Vertex.Text(), "// vertex");
 }
 
@@ -307,7 +307,7 @@ TEST(Projects, FailedSaveReportsAndChangesNothing)
     EXPECT_TRUE(error.contains("p.spr"));
     EXPECT_EQ(f.Main.ProjectFileName, Q(good));
     EXPECT_EQ(ReadFileBytes(good), before);
-    EXPECT_EQ(f.Render.ObjectCount, 1);
+    EXPECT_EQ(f.Render.Scene().ObjectCount(), 1);
 
     // A source that cannot be saved stops the project save, so the project never names a stale file.
     f.Fragment.FileName = Q(f.Folder / "plain" / "a.frag");

@@ -17,6 +17,7 @@
 #include "ui/render/uPostProcessingSettingsForm.h"
 #include "ui/render/uRenderForm.h"
 #include "ui/render/uRenderPanel.h"
+#include "ui/render/uSceneModel.h"
 #include "ui/render/uTextureForm.h"
 
 #include <QAbstractButton>
@@ -28,7 +29,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextBlock>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -72,10 +73,10 @@ struct TRenderFixture : TRenderWindows {
                });
     }
 
-    QTreeWidgetItem* Add(std::unique_ptr<TglObject> object, QTreeWidgetItem* parent = nullptr)
+    TSceneNode* Add(std::unique_ptr<TglObject> object, TSceneNode* parent = nullptr)
     {
         Form.MakeCurrent();
-        return Form.AddObjectNode(parent ? parent : Form.RootNode, std::move(object));
+        return Form.AddObjectNode(parent ? parent : Form.Scene().Root(), std::move(object));
     }
 
     template <class T> std::unique_ptr<T> Make()
@@ -96,10 +97,10 @@ struct TRenderFixture : TRenderWindows {
     // the window shows after it was arranged.
     QPoint ScreenPoint(const TgluVector3f& point) const
     {
-        TgluMatrix4f modelView = TranslationMatrix({0, 0, Form.CameraDistance});
-        modelView = MatrixMultiply(modelView, RotationMatrix({1, 0, 0}, Form.CameraRotX));
-        modelView = MatrixMultiply(modelView, RotationMatrix({0, 1, 0}, Form.CameraRotY));
-        modelView = MatrixMultiply(modelView, TranslationMatrix(Form.CameraTarget));
+        TgluMatrix4f modelView = TranslationMatrix({0, 0, Camera().Distance});
+        modelView = MatrixMultiply(modelView, RotationMatrix({1, 0, 0}, Camera().RotX));
+        modelView = MatrixMultiply(modelView, RotationMatrix({0, 1, 0}, Camera().RotY));
+        modelView = MatrixMultiply(modelView, TranslationMatrix(Camera().Target));
         const float in[4] = {point.x, point.y, point.z, 1};
         float eye[4] = {};
         for (int row = 0; row < 4; ++row)
@@ -112,6 +113,8 @@ struct TRenderFixture : TRenderWindows {
         return {static_cast<int>(std::lround((ndcX + 1) / 2 * w)),
                 static_cast<int>(std::lround((1 - ndcY) / 2 * h))};
     }
+
+    TSceneCamera& Camera() const { return const_cast<TRenderForm&>(Form).Scene().Camera; }
 
     QPoint Centre() const { return {Form.RenderPanel->width() / 2, Form.RenderPanel->height() / 2}; }
 };
@@ -231,7 +234,7 @@ TEST(RenderForm, BlockRoundTripsSceneAndSettingsAndVersion100HasNoVsync)
     TRenderFixture f;
     auto cube = f.Make<TglCube>();
     cube->Name = "box";
-    QTreeWidgetItem* cubeNode = f.Add(std::move(cube));
+    TSceneNode* cubeNode = f.Add(std::move(cube));
     f.Add(f.Make<TglSphere>(), cubeNode);
     f.Add(f.Make<TglLightObj>());
     f.Form.EnableVSync->setChecked(true);
@@ -244,10 +247,10 @@ TEST(RenderForm, BlockRoundTripsSceneAndSettingsAndVersion100HasNoVsync)
     TMemoryStream in(block);
     g.Form.ReadFromStream(in);
     EXPECT_EQ(BlockOf(g.Form), block);
-    EXPECT_EQ(g.Form.ObjectCount, 3);
-    ASSERT_NE(g.Form.NodeAt(1), nullptr);
-    EXPECT_EQ(g.Form.NodeAt(1)->text(0), "box");
-    EXPECT_EQ(g.Form.NodeAt(1)->childCount(), 1);
+    EXPECT_EQ(g.Form.Scene().ObjectCount(), 3);
+    ASSERT_NE(g.Form.Scene().NodeAt(1), nullptr);
+    EXPECT_EQ(g.Form.SceneModel().IndexOf(g.Form.Scene().NodeAt(1)).data().toString(), "box");
+    EXPECT_EQ(g.Form.Scene().NodeAt(1)->Children.size(), 1u);
     EXPECT_TRUE(g.Form.EnableVSync->isChecked());
     EXPECT_EQ(g.Form.PostProcessBuffer()->Width(), 300);
 
@@ -261,7 +264,7 @@ TEST(RenderForm, BlockRoundTripsSceneAndSettingsAndVersion100HasNoVsync)
     EXPECT_FALSE(h.Form.EnableVSync->isChecked());
     EXPECT_TRUE(h.Form.PostProcessingShaderCB->isChecked());
     EXPECT_EQ(h.Form.PostProcessBuffer()->Width(), 300);
-    EXPECT_EQ(h.Form.ObjectCount, 3);
+    EXPECT_EQ(h.Form.Scene().ObjectCount(), 3);
 }
 
 TEST(RenderForm, BrokenBlockChangesNothing)
@@ -278,7 +281,7 @@ TEST(RenderForm, BrokenBlockChangesNothing)
         TMemoryStream in(bytes);
         EXPECT_THROW(f.Form.ReadFromStream(in), EShadeforge);
         EXPECT_EQ(BlockOf(f.Form), before);
-        EXPECT_EQ(f.Form.ObjectCount, 1);
+        EXPECT_EQ(f.Form.Scene().ObjectCount(), 1);
     }
     // A tree nested deeper than any scene is refused before it costs the stack.
     std::string deep = Ints({101});
@@ -292,36 +295,36 @@ TEST(RenderForm, BrokenBlockChangesNothing)
 TEST(RenderForm, ClickPicksTheObjectAndEmptySpaceTheRoot)
 {
     TRenderFixture f;
-    QTreeWidgetItem* cubeNode = f.Add(f.Make<TglCube>());
-    f.Form.ObjectsVST->setCurrentItem(f.Form.RootNode);
+    TSceneNode* cubeNode = f.Add(f.Make<TglCube>());
+    f.Form.SetCurrentNode(f.Form.Scene().Root());
     ASSERT_TRUE(f.ShowDrawing());
     QTest::mouseClick(f.Form.RenderPanel, Qt::LeftButton, {}, f.Centre());
-    EXPECT_EQ(f.Form.SelectedNode, cubeNode);
-    EXPECT_EQ(f.Form.ObjectsVST->currentItem(), cubeNode);
+    EXPECT_EQ(f.Form.Scene().Selected(), cubeNode);
+    EXPECT_EQ(f.Form.CurrentNode(), cubeNode);
     EXPECT_GT(f.Form.ObjPropertiesVST->topLevelItemCount(), 0);
 
     QTest::mouseClick(f.Form.RenderPanel, Qt::LeftButton, {}, QPoint(3, 3));
-    EXPECT_EQ(f.Form.SelectedNode, nullptr);
-    EXPECT_EQ(f.Form.ObjectsVST->currentItem(), f.Form.RootNode);
+    EXPECT_EQ(f.Form.Scene().Selected(), nullptr);
+    EXPECT_EQ(f.Form.CurrentNode(), f.Form.Scene().Root());
     EXPECT_EQ(f.Form.ObjPropertiesVST->topLevelItemCount(), 0);
 }
 
 TEST(RenderForm, HandleDragMovesAndCtrlDragScalesAlongTheActiveAxis)
 {
     TRenderFixture f;
-    QTreeWidgetItem* cubeNode = f.Add(f.Make<TglCube>());
-    auto* cube = TRenderForm::ObjectOfNode(cubeNode);
+    TSceneNode* cubeNode = f.Add(f.Make<TglCube>());
+    auto* cube = cubeNode->Object.get();
     ASSERT_TRUE(f.ShowDrawing(800));
     ASSERT_EQ(f.Form.RenderPanel->width(), 800);
-    ASSERT_EQ(f.Form.SelectedNode, cubeNode);
+    ASSERT_EQ(f.Form.Scene().Selected(), cubeNode);
 
     // Hovering over the X handle makes X the active axis; pressing there selects nothing new.
     const QPoint handle = f.ScreenPoint({0.8f, 0, 0});
     QTest::mouseMove(f.Form.RenderPanel, handle - QPoint(1, 0));
     QTest::mouseMove(f.Form.RenderPanel, handle);
-    ASSERT_EQ(f.Form.ActiveAxes, TRenderForm::AxisX);
+    ASSERT_EQ(f.Form.Scene().ActiveAxes, TScene::AxisX);
     QTest::mousePress(f.Form.RenderPanel, Qt::LeftButton, {}, handle);
-    EXPECT_EQ(f.Form.SelectedNode, cubeNode);
+    EXPECT_EQ(f.Form.Scene().Selected(), cubeNode);
     f.Form.LastMousePos = handle;
     QTest::mouseMove(f.Form.RenderPanel, handle + QPoint(10, 0));
     // The pointer was put back where the drag started (Wayland cannot put it back: it stays).
@@ -331,7 +334,7 @@ TEST(RenderForm, HandleDragMovesAndCtrlDragScalesAlongTheActiveAxis)
     EXPECT_NEAR(cube->Matrix[0], 1.0f, 1e-6f);
 
     // With Ctrl, 8 pixels on an 800-pixel panel at distance -10 scale the X axis by 1.1.
-    f.Form.ActiveAxes = TRenderForm::AxisX;
+    f.Form.Scene().ActiveAxes = TScene::AxisX;
     f.Form.LastMousePos = handle;
     QMouseEvent ctrlDrag(QEvent::MouseMove, QPointF(handle + QPoint(8, 0)),
                          QPointF(f.Form.RenderPanel->mapToGlobal(handle + QPoint(8, 0))), Qt::NoButton,
@@ -343,8 +346,8 @@ TEST(RenderForm, HandleDragMovesAndCtrlDragScalesAlongTheActiveAxis)
 TEST(RenderForm, DragStepsNeverFlattenTheObjectOrPassTheCamera)
 {
     TRenderFixture f;
-    QTreeWidgetItem* cubeNode = f.Add(f.Make<TglCube>());
-    auto* cube = TRenderForm::ObjectOfNode(cubeNode);
+    TSceneNode* cubeNode = f.Add(f.Make<TglCube>());
+    auto* cube = cubeNode->Object.get();
     ASSERT_TRUE(f.ShowDrawing(800));
     const auto drag = [&](Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPoint delta) {
         const QPoint start(400, 300);
@@ -355,15 +358,15 @@ TEST(RenderForm, DragStepsNeverFlattenTheObjectOrPassTheCamera)
         QApplication::sendEvent(f.Form.RenderPanel, &move);
     };
     // A scale step whose factor is zero or negative is skipped.
-    f.Form.ActiveAxes = TRenderForm::AxisX;
+    f.Form.Scene().ActiveAxes = TScene::AxisX;
     drag(Qt::LeftButton, Qt::ControlModifier, QPoint(-80, 0));
     drag(Qt::LeftButton, Qt::ControlModifier, QPoint(-200, 0));
     EXPECT_NEAR(cube->Matrix[0], 1.0f, 1e-6f);
     // Zooming in with both buttons stops short of the rotation centre.
-    f.Form.ActiveAxes = 0;
+    f.Form.Scene().ActiveAxes = 0;
     drag(Qt::LeftButton | Qt::RightButton, {}, QPoint(0, -100));
-    EXPECT_LT(f.Form.CameraDistance, 0.0f);
-    EXPECT_TRUE(std::isfinite(f.Form.CameraDistance));
+    EXPECT_LT(f.Form.Scene().Camera.Distance, 0.0f);
+    EXPECT_TRUE(std::isfinite(f.Form.Scene().Camera.Distance));
 }
 
 TEST(RenderForm, WheelZoomsByTheDistanceAndDoubleClickResetsTheView)
@@ -371,48 +374,48 @@ TEST(RenderForm, WheelZoomsByTheDistanceAndDoubleClickResetsTheView)
     TRenderFixture f;
     ASSERT_TRUE(f.ShowDrawing());
     for (const auto& [delta, expected] : {std::pair{120, -9.76f}, std::pair{-120, -10.24f}}) {
-        f.Form.CameraDistance = -10;
+        f.Form.Scene().Camera.Distance = -10;
         QWheelEvent wheel(QPointF(10, 10), f.Form.mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, delta),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(&f.Form, &wheel);
-        EXPECT_NEAR(f.Form.CameraDistance, expected, 1e-4f);
+        EXPECT_NEAR(f.Form.Scene().Camera.Distance, expected, 1e-4f);
     }
-    f.Form.CameraRotX = 3;
-    f.Form.CameraTarget = {1, 2, 3};
+    f.Form.Scene().Camera.RotX = 3;
+    f.Form.Scene().Camera.Target = {1, 2, 3};
     QTest::mouseDClick(f.Form.RenderPanel, Qt::LeftButton, {}, f.Centre());
-    EXPECT_EQ(f.Form.CameraRotX, 35.0f);
-    EXPECT_EQ(f.Form.CameraRotY, -25.0f);
-    EXPECT_EQ(f.Form.CameraTarget, (TgluVector3f{0, 0, 0}));
-    EXPECT_NEAR(f.Form.CameraDistance, -10.24f, 1e-4f);
+    EXPECT_EQ(f.Form.Scene().Camera.RotX, 35.0f);
+    EXPECT_EQ(f.Form.Scene().Camera.RotY, -25.0f);
+    EXPECT_EQ(f.Form.Scene().Camera.Target, (TgluVector3f{0, 0, 0}));
+    EXPECT_NEAR(f.Form.Scene().Camera.Distance, -10.24f, 1e-4f);
 }
 
 TEST(RenderForm, DeletingTheSelectedNodeEmptiesThePropertyEditor)
 {
     TRenderFixture f;
-    QTreeWidgetItem* planeNode = f.Add(f.Make<TglPlane>());
+    TSceneNode* planeNode = f.Add(f.Make<TglPlane>());
     f.Add(f.Make<TglSphere>(), planeNode);
     ASSERT_TRUE(f.ShowDrawing());
-    f.Form.ObjectsVST->setCurrentItem(planeNode);
-    ASSERT_EQ(f.Form.SelectedNode, planeNode);
+    f.Form.SetCurrentNode(planeNode);
+    ASSERT_EQ(f.Form.Scene().Selected(), planeNode);
     ASSERT_GT(f.Form.ObjPropertiesVST->topLevelItemCount(), 0);
-    f.Form.ActiveAxes = TRenderForm::AxisY;
+    f.Form.Scene().ActiveAxes = TScene::AxisY;
     QTest::mouseClick(f.Form.DelObjBt, Qt::LeftButton);
-    EXPECT_EQ(f.Form.SelectedNode, nullptr);
-    EXPECT_EQ(f.Form.ActiveAxes, 0u);
-    EXPECT_EQ(f.Form.ObjectCount, 0);
+    EXPECT_EQ(f.Form.Scene().Selected(), nullptr);
+    EXPECT_EQ(f.Form.Scene().ActiveAxes, 0u);
+    EXPECT_EQ(f.Form.Scene().ObjectCount(), 0);
     EXPECT_EQ(f.Form.ObjPropertiesVST->topLevelItemCount(), 0);
-    EXPECT_EQ(f.Form.RootNode->childCount(), 0);
+    EXPECT_TRUE(f.Form.Scene().Root()->Children.empty());
     f.Form.GrabFrame(); // draws the emptied scene without touching the freed objects
 
     // The root cannot be deleted; clearing starts the object count afresh.
     f.Add(f.Make<TglCube>());
-    f.Form.ObjectsVST->setCurrentItem(f.Form.RootNode);
+    f.Form.SetCurrentNode(f.Form.Scene().Root());
     QTest::mouseClick(f.Form.DelObjBt, Qt::LeftButton);
-    EXPECT_EQ(f.Form.ObjectCount, 1);
+    EXPECT_EQ(f.Form.Scene().ObjectCount(), 1);
     QTest::mouseClick(f.Form.ClearObjTreeBt, Qt::LeftButton);
-    EXPECT_EQ(f.Form.ObjectCount, 0);
-    EXPECT_EQ(f.Form.ObjectsVST->topLevelItemCount(), 1);
-    EXPECT_EQ(f.Form.RootNode->text(0), "ROOT");
+    EXPECT_EQ(f.Form.Scene().ObjectCount(), 0);
+    EXPECT_EQ(f.Form.SceneModel().rowCount(), 1);
+    EXPECT_EQ(f.Form.SceneModel().IndexOf(f.Form.Scene().Root()).data().toString(), "ROOT");
 }
 
 TEST(RenderForm, TexturedSphereFrameAndPostProcessingInversion)

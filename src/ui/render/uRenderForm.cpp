@@ -2,7 +2,6 @@
 
 #include "ui/render/uRenderForm.h"
 
-#include "gl/uRenderBlock.h"
 #include "gl/uglObjects.h"
 #include "gl/uglTextureList.h"
 #include "ui/common/uFormUtils.h"
@@ -13,6 +12,7 @@
 #include "ui/render/uObjPropertiesTree.h"
 #include "ui/render/uPostProcessingSettingsForm.h"
 #include "ui/render/uRenderPanel.h"
+#include "ui/render/uSceneModel.h"
 #include "ui/render/uTextureForm.h"
 
 #include <QApplication>
@@ -38,7 +38,7 @@
 #include <QScrollBar>
 #include <QTime>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -49,49 +49,9 @@
 
 namespace {
 
-constexpr std::int32_t kBlockVersion = 101;
 constexpr int kMargin = 8;
 constexpr int kSettingsWidth = 300;
-// The camera never reaches the rotation centre: the view would collapse to a point.
-constexpr float kMinCameraDistance = 0.001f;
 const QStringList kPolygonModes{"GL_POINT", "GL_LINE", "GL_FILL"};
-constexpr GLenum kPolygonModeValues[] = {GL_POINT, GL_LINE, GL_FILL};
-
-// A scene tree node; it owns its object.
-class TSceneNode : public QTreeWidgetItem {
-public:
-    explicit TSceneNode(std::unique_ptr<TglObject> object) : Object(std::move(object)) {}
-
-    QVariant data(int column, int role) const override
-    {
-        if (column == 0 && role == Qt::DisplayRole) {
-            if (!parent() && treeWidget() &&
-                treeWidget()->indexOfTopLevelItem(const_cast<TSceneNode*>(this)) == 0)
-                return QStringLiteral("ROOT");
-            return Object ? DecodeText(Object->Name) : QStringLiteral("[unknown]");
-        }
-        return QTreeWidgetItem::data(column, role);
-    }
-
-    std::unique_ptr<TglObject> Object;
-};
-
-int CountObjects(const QTreeWidgetItem* node)
-{
-    int count = TRenderForm::ObjectOfNode(node) ? 1 : 0;
-    for (int i = 0; i < node->childCount(); ++i)
-        count += CountObjects(node->child(i));
-    return count;
-}
-
-bool Contains(const QTreeWidgetItem* subtree, const QTreeWidgetItem* node)
-{
-    for (; node; node = node->parent())
-        if (node == subtree)
-            return true;
-    return false;
-}
-
 // The length of a matrix column (0 X axis, 1 Y axis, 2 Z axis).
 float AxisLength(const TgluMatrix4f& matrix, int axis)
 {
@@ -110,11 +70,11 @@ TgluVector3f AxisVector(int axis, float value, float rest)
 int ActiveAxisIndex(std::uint32_t axes)
 {
     switch (axes) {
-    case TRenderForm::AxisX:
+    case TScene::AxisX:
         return 0;
-    case TRenderForm::AxisY:
+    case TScene::AxisY:
         return 1;
-    case TRenderForm::AxisZ:
+    case TScene::AxisZ:
         return 2;
     default:
         return -1;
@@ -127,7 +87,8 @@ TRenderForm::TRenderForm(TLogForm& logForm, std::array<TBasicEditorForm*, 3> edi
                          TTextureForm& textureForm, TNewObjectForm& newObjectForm,
                          TPostProcessingSettingsForm& postProcessingForm, QWidget* parent)
     : QDialog(parent), m_logForm(logForm), m_editors(editors), m_textureForm(textureForm),
-      m_newObjectForm(newObjectForm), m_postProcessingForm(postProcessingForm)
+      m_newObjectForm(newObjectForm), m_postProcessingForm(postProcessingForm),
+      m_scene(textureForm.TextureList())
 {
     setObjectName("RenderForm");
     setWindowTitle("Render");
@@ -143,7 +104,7 @@ TRenderForm::TRenderForm(TLogForm& logForm, std::array<TBasicEditorForm*, 3> edi
     m_frameLoop->setSingleShot(true);
     m_frameLoop->setTimerType(Qt::PreciseTimer);
     connect(m_frameLoop, &QTimer::timeout, this, [this] {
-        RenderFrame(false);
+        RenderFrame();
         ScheduleFrame();
     });
 }
@@ -154,11 +115,8 @@ TRenderForm::~TRenderForm()
     if (Context.Context && MakeCurrent()) {
         // Every GL object goes while its context is still current.
         ObjPropertiesVST->ShowObject(nullptr);
-        SelectedNode = nullptr;
-        ObjectsVST->clear();
-        RootNode = nullptr;
+        m_scene.ReleaseGLObjects();
         m_textureForm.TextureList().Clear();
-        m_postProcessBuffer.reset();
         m_shaderProgram.reset();
     }
     // The dialogs outlive this window: they must not call back into it.
@@ -186,10 +144,11 @@ void TRenderForm::CreateControls()
     auto* column = new QVBoxLayout(SettingsGroup);
     column->setSpacing(4);
 
-    ObjectsVST = new QTreeWidget(SettingsGroup);
+    ObjectsVST = new QTreeView(SettingsGroup);
     ObjectsVST->setObjectName("ObjectsVST");
     ObjectsVST->setHeaderHidden(true);
-    ObjectsVST->setColumnCount(1);
+    m_sceneModel = new TSceneModel(m_scene, this);
+    ObjectsVST->setModel(m_sceneModel);
     ObjectsVST->setMinimumHeight(60);
     column->addWidget(ObjectsVST, 1);
 
@@ -281,15 +240,25 @@ void TRenderForm::CreateControls()
     bottomRow->addWidget(SaveImageBt);
     column->addLayout(bottomRow);
 
-    connect(ObjectsVST, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
-        if (current != SelectedNode)
-            SelectObject(current);
+    connect(ObjectsVST->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                TSceneNode* node = TSceneModel::NodeOf(current);
+                if (node != m_scene.Selected())
+                    SelectObject(node);
+            });
+    // Whatever adds a node, the tree opens its parent to show it; a scene read whole shows open.
+    connect(m_sceneModel, &QAbstractItemModel::rowsInserted, ObjectsVST,
+            [this](const QModelIndex& parent) { ObjectsVST->expand(parent); });
+    connect(m_sceneModel, &QAbstractItemModel::modelReset, ObjectsVST, &QTreeView::expandAll);
+    connect(m_sceneModel, &TSceneModel::SelectedObjectChanged, this, [this] {
+        ObjPropertiesVST->ShowObject(m_scene.SelectedObject());
+        ScheduleFrame();
     });
     connect(AddObjBt, &QPushButton::clicked, this, [this] { AddObject(false); });
     connect(AddChildBt, &QPushButton::clicked, this, [this] { AddObject(true); });
     connect(DelObjBt, &QPushButton::clicked, this, [this] {
-        QTreeWidgetItem* focused = ObjectsVST->currentItem();
-        if (focused && focused != RootNode)
+        TSceneNode* focused = CurrentNode();
+        if (focused && focused != m_scene.Root())
             DeleteNode(focused);
     });
     connect(ClearObjTreeBt, &QPushButton::clicked, this, &TRenderForm::ClearObjectTree);
@@ -299,20 +268,31 @@ void TRenderForm::CreateControls()
         ApplyTimeButtonText();
     });
     connect(RestartTimeBt, &QPushButton::clicked, this, [this] { ShaderInputs.Restart(); });
-    connect(EnableCullFaceCB, &QCheckBox::toggled, this, [this](bool on) {
-        if (!ContextReady || !MakeCurrent())
-            return;
-        on ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
-    });
+    // The controls edit the scene's switches; the next frame draws with them.
+    const std::pair<QCheckBox*, bool TSceneSwitches::*> switches[] = {
+        {EnableLightCB, &TSceneSwitches::Lighting},
+        {EnableShaderCB, &TSceneSwitches::Shader},
+        {EnableCullFaceCB, &TSceneSwitches::CullFace},
+        {EnableTextureCB, &TSceneSwitches::Texturing},
+        {EnableVSync, &TSceneSwitches::VSync},
+        {PostProcessingShaderCB, &TSceneSwitches::PostProcessing}};
+    for (const auto& [box, field] : switches)
+        connect(box, &QCheckBox::toggled, this, [this, field](bool on) {
+            m_scene.Switches.*field = on;
+            ScheduleFrame();
+        });
     connect(EnableVSync, &QCheckBox::toggled, this, [this](bool on) {
         if (ContextReady && MakeCurrent())
             SetVSync(on);
+    });
+    connect(FrontFaceCB, &QComboBox::currentIndexChanged, this, [this](int item) {
+        m_scene.Switches.FrontMode = item;
         ScheduleFrame();
     });
-    connect(FrontFaceCB, &QComboBox::currentIndexChanged, this,
-            [this] { ApplyPolygonMode(FrontFaceCB, GL_FRONT); });
-    connect(BackFaceCB, &QComboBox::currentIndexChanged, this,
-            [this] { ApplyPolygonMode(BackFaceCB, GL_BACK); });
+    connect(BackFaceCB, &QComboBox::currentIndexChanged, this, [this](int item) {
+        m_scene.Switches.BackMode = item;
+        ScheduleFrame();
+    });
     connect(PostProcessingShaderBt, &QPushButton::clicked, this, &TRenderForm::EditPostProcessingSize);
     connect(SaveImageBt, &QPushButton::clicked, this, &TRenderForm::SaveImage);
 
@@ -326,30 +306,29 @@ void TRenderForm::CreateControls()
         return m_textureForm.SelectedNumber;
     };
     ObjPropertiesVST->OnRebuild = [this] {
-        auto* object = dynamic_cast<TglDrawObject*>(ObjectOfNode(SelectedNode));
+        auto* object = dynamic_cast<TglDrawObject*>(m_scene.SelectedObject());
         if (object && MakeCurrent())
             object->UpdateVBO();
     };
-    ObjPropertiesVST->OnValueChanged = [this] { ObjectsVST->viewport()->update(); };
+    ObjPropertiesVST->OnValueChanged = [this] { m_scene.NotifyChanged(m_scene.Selected()); };
     m_textureForm.MakeContextCurrent = [this] { MakeCurrent(); };
     m_newObjectForm.MakeContextCurrent = [this] { MakeCurrent(); };
-    connect(&m_textureForm, &TTextureForm::SlotDeleted, this, &TRenderForm::RenumberTextureSlots);
+    connect(&m_textureForm, &TTextureForm::SlotDeleted, this, [this](int number) {
+        m_scene.RenumberTextureSlots(number);
+        ObjPropertiesVST->viewport()->update();
+    });
 
     RenderPanel->OnMouseDown = [this](QMouseEvent* event) { PanelMouseDown(event); };
     RenderPanel->OnMouseMove = [this](QMouseEvent* event) { PanelMouseMove(event); };
     RenderPanel->OnDoubleClick = [this](QMouseEvent* event) { PanelDoubleClick(event); };
     RenderPanel->OnWheel = [this](QWheelEvent* event) { wheelEvent(event); };
-    RenderPanel->OnResize = [this] { UpdateProjection(); };
-    RenderPanel->OnExpose = [this] {
-        UpdateProjection();
-        ScheduleFrame();
-    };
+    RenderPanel->OnResize = [this] { ScheduleFrame(); };
+    RenderPanel->OnExpose = [this] { ScheduleFrame(); };
 }
 
 bool TRenderForm::Initialize()
 {
-    ActiveAxes = 0;
-    ObjectCount = 0;
+    m_scene.ActiveAxes = 0;
     m_bestSampleCount = 0;
     ContextReady = false;
     try {
@@ -382,9 +361,7 @@ bool TRenderForm::Initialize()
     m_logForm.AddLogEntry(QString("RenderContext created: Multisampling = %1").arg(m_bestSampleCount));
 
     bool goOn = true;
-    if (ContextReady) {
-        InitGLState();
-    } else {
+    if (!ContextReady) {
         if (BeforeMessage)
             BeforeMessage();
         goOn = QMessageBox::question(this, windowTitle(),
@@ -395,11 +372,12 @@ bool TRenderForm::Initialize()
         EnableCompileCommands(ContextReady);
 
     ArrangeControls();
-    RootNode = AddObjectNode(nullptr, nullptr);
+    ObjectsVST->setCurrentIndex(m_sceneModel->IndexOf(m_scene.Root()));
     FrameTimer.OnUpdate = [this](TgluTimer&) { UpdateFPSLabel(); };
     // The framebuffer is a GL object: without a context there is none, and the pass is never drawn.
     if (ContextReady)
-        m_postProcessBuffer = std::make_unique<TgluFrameBufferObject>();
+        m_scene.CreatePostProcessBuffer();
+    ShowSwitches();
     ApplyLanguage();
     return goOn;
 }
@@ -438,14 +416,6 @@ TglTextureList& TRenderForm::TextureList() const
     return m_textureForm.TextureList();
 }
 
-void TRenderForm::InitGLState()
-{
-    glClearColor(0, 0, 0, 0);
-    glEnable(GL_DEPTH_TEST);
-    glPolygonMode(GL_FRONT, GL_FILL);
-    glPolygonMode(GL_BACK, GL_LINE);
-}
-
 void TRenderForm::ApplyLanguage()
 {
     const auto text = [](const QWidget* control, int number) {
@@ -472,10 +442,7 @@ void TRenderForm::ApplyTimeButtonText()
 
 void TRenderForm::ArrangeControls()
 {
-    CameraDistance = -10;
-    CameraRotX = 35;
-    CameraRotY = -25;
-    CameraTarget = {0, 0, 0};
+    m_scene.Camera = {};
     LastMousePos = QPoint(0, 0);
     PlaceControls();
 }
@@ -508,7 +475,6 @@ void TRenderForm::showEvent(QShowEvent* event)
     }
     QDialog::showEvent(event);
     ArrangeControls();
-    UpdateProjection();
     ScheduleFrame();
 }
 
@@ -523,45 +489,6 @@ void TRenderForm::resizeEvent(QResizeEvent* event)
     QDialog::resizeEvent(event);
     // A resize moves the controls only; the camera stays where the user put it.
     PlaceControls();
-}
-
-void TRenderForm::SetPerspective(double aspect)
-{
-    const double fovy = 45.0 * std::numbers::pi / 180.0;
-    const double f = 1.0 / std::tan(fovy / 2);
-    const double zNear = 0.01, zFar = 1000;
-    const GLdouble m[16] = {f / aspect,
-                            0,
-                            0,
-                            0,
-                            0,
-                            f,
-                            0,
-                            0,
-                            0,
-                            0,
-                            (zFar + zNear) / (zNear - zFar),
-                            -1,
-                            0,
-                            0,
-                            2 * zFar * zNear / (zNear - zFar),
-                            0};
-    glMultMatrixd(m);
-}
-
-void TRenderForm::UpdateProjection()
-{
-    if (!ContextReady || !PanelOnScreen() || !MakeCurrent())
-        return;
-    const int w = RenderPanel->PixelWidth(), h = RenderPanel->PixelHeight();
-    if (w <= 0 || h <= 0)
-        return;
-    m_projectionSize = QSize(w, h);
-    glViewport(0, 0, w, h);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    SetPerspective(static_cast<double>(w) / h);
-    glMatrixMode(GL_MODELVIEW);
 }
 
 // --- compiling -----------------------------------------------------------------------------------------
@@ -811,218 +738,28 @@ void TRenderForm::ScheduleFrame()
     m_frameLoop->start(delay);
 }
 
-void TRenderForm::RenderFrame(bool picking)
+void TRenderForm::RenderFrame()
 {
-    if (!picking) {
-        m_frameStart = QDateTime::currentMSecsSinceEpoch();
-        FrameTimer.Update();
-    }
+    m_frameStart = QDateTime::currentMSecsSinceEpoch();
+    FrameTimer.Update();
     if (!Drawing() || !MakeCurrent())
         return;
-    const int panelHeight = RenderPanel->PixelHeight();
-    if (panelHeight <= 0 || RenderPanel->PixelWidth() <= 0)
+    const int w = RenderPanel->PixelWidth(), h = RenderPanel->PixelHeight();
+    if (w <= 0 || h <= 0)
         return;
-    // A size change may reach the panel before the window counts as visible.
-    if (QSize(RenderPanel->PixelWidth(), panelHeight) != m_projectionSize)
-        UpdateProjection();
-
-    bool postProcessing = !picking && PostProcessingShaderCB->isChecked() && m_postProcessBuffer;
-    if (postProcessing) {
-        try {
-            m_postProcessBuffer->Bind();
-        } catch (const EShadeforge& error) {
-            // Reported once: the pass stays off until the user asks for it again.
-            postProcessing = false;
-            SetCheckedSilently(*PostProcessingShaderCB, false);
-            m_logForm.AddLogEntry(QString::fromUtf8(error.what()));
-            QMessageBox::critical(this, windowTitle(), QString::fromUtf8(error.what()));
-            return;
-        }
-    }
-
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glTranslatef(0, 0, CameraDistance);
-    glRotatef(CameraRotX, 1, 0, 0);
-    glRotatef(CameraRotY, 0, 1, 0);
-    glTranslatef(CameraTarget.x, CameraTarget.y, CameraTarget.z);
-
-    GLuint index = 0;
-    if (picking) {
-        glInitNames();
-        glPushName(0);
-    } else {
-        std::uint32_t flags = 0x01;
-        if (EnableLightCB->isChecked()) {
-            // Lights deleted since the last frame must not keep shining.
-            for (GLint light = 0; light < CurrentExtensions().MaxLights; ++light)
-                glDisable(GL_LIGHT0 + static_cast<GLenum>(light));
-            glEnable(GL_LIGHTING);
-            DrawTree(RootNode, dfLighting, index);
-            flags |= dfLighting;
-        }
-        if (EnableShaderCB->isChecked() && !PostProcessingShaderCB->isChecked())
-            BindProgramWithInputs();
-        if (EnableTextureCB->isChecked())
-            flags |= dfTexturing;
-        index = 0;
-        DrawTree(RootNode, flags, index);
-        glDisable(GL_LIGHTING);
-        m_shaderProgram->Unbind();
-    }
-    if (picking) {
-        index = 0;
-        DrawTree(RootNode, 0x05, index);
-    }
-
-    glDepthFunc(GL_ALWAYS);
-    if (!picking) {
-        glColor4f(1, 1, 1, 1);
-        DrawMarkers();
-    } else {
-        DrawSelectedHandles(true);
-    }
-    glDepthFunc(GL_LESS);
-
-    if (picking)
-        return;
-    if (postProcessing) {
-        RunPostProcessingPass();
+    try {
+        m_renderer.DrawFrame(m_scene, m_shaderProgram.get(), &ShaderInputs, w, h);
+    } catch (const EShadeforge& error) {
+        // The post-processing buffer failed; reported once, the pass stays off until asked for again.
+        SetCheckedSilently(*PostProcessingShaderCB, false);
+        m_logForm.AddLogEntry(QString::fromUtf8(error.what()));
+        QMessageBox::critical(this, windowTitle(), QString::fromUtf8(error.what()));
         return;
     }
     if (m_capture)
-        *m_capture = [&] {
-            const int w = RenderPanel->PixelWidth(), h = RenderPanel->PixelHeight();
-            QImage image(w, h, QImage::Format_RGBX8888);
-            glReadBuffer(GL_BACK);
-            glPixelStorei(GL_PACK_ALIGNMENT, 4);
-            glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
-            return image.mirrored();
-        }();
+        *m_capture = TFrameRenderer::ReadPixels(w, h);
     Context.Context->swapBuffers(RenderPanel);
     ShaderInputs.FrameDrawn();
-}
-
-void TRenderForm::BindProgramWithInputs()
-{
-    m_shaderProgram->Bind();
-    if (m_shaderProgram->Linked())
-        ShaderInputs.Apply(m_shaderProgram->ID(), RenderPanel->PixelWidth(), RenderPanel->PixelHeight());
-}
-
-namespace {
-
-// Red, green and blue lines of this length along the X, Y and Z axes from the origin.
-void DrawAxisLines(float length)
-{
-    glBegin(GL_LINES);
-    for (int axis = 0; axis < 3; ++axis) {
-        const TgluVector3f end = AxisVector(axis, length, 0);
-        glColor3f(axis == 0, axis == 1, axis == 2);
-        glVertex3f(0, 0, 0);
-        glVertex3f(end.x, end.y, end.z);
-    }
-    glEnd();
-}
-
-} // namespace
-
-void TRenderForm::DrawMarkers()
-{
-    DrawAxisLines(1);
-    DrawSelectedHandles(false);
-
-    // The rotation centre.
-    glLoadIdentity();
-    glTranslatef(0, 0, CameraDistance);
-    glRotatef(CameraRotX, 1, 0, 0);
-    glRotatef(CameraRotY, 0, 1, 0);
-    DrawAxisLines(0.3f);
-}
-
-void TRenderForm::RunPostProcessingPass()
-{
-    m_postProcessBuffer->Unbind();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    GLint viewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    if (viewport[3] <= 0)
-        return;
-    const float h = std::tan(std::numbers::pi_v<float> / 8) * 100;
-    const float w = static_cast<float>(viewport[2]) * h / static_cast<float>(viewport[3]);
-    glTranslatef(0, 0, -100);
-    if (EnableShaderCB->isChecked())
-        BindProgramWithInputs();
-    glColor4f(1, 1, 1, 1);
-    m_postProcessBuffer->BindTexture(true);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex3f(-w, -h, 0);
-    glTexCoord2f(1, 0);
-    glVertex3f(w, -h, 0);
-    glTexCoord2f(1, 1);
-    glVertex3f(w, h, 0);
-    glTexCoord2f(0, 1);
-    glVertex3f(-w, h, 0);
-    glEnd();
-    m_postProcessBuffer->UnbindTexture(true);
-    if (EnableShaderCB->isChecked())
-        m_shaderProgram->Unbind();
-    if (m_capture) {
-        QImage image(viewport[2], viewport[3], QImage::Format_RGBX8888);
-        glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glReadPixels(0, 0, viewport[2], viewport[3], GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
-        *m_capture = image.mirrored();
-    }
-    Context.Context->swapBuffers(RenderPanel);
-    ShaderInputs.FrameDrawn();
-}
-
-// Drawables (0x01) with pick names (0x04), lights (0x08) and textures (0x10); the selected object's handles
-// are DrawSelectedHandles'.
-void TRenderForm::DrawTree(QTreeWidgetItem* node, std::uint32_t flags, GLuint& index)
-{
-    if (!node)
-        return;
-    const GLuint ownIndex = index++;
-    glPushMatrix();
-    if (TglObject* object = ObjectOfNode(node)) {
-        glMultMatrixf(object->Matrix.data());
-        if (object->Kind == okLight && (flags & dfLighting))
-            static_cast<TglLightObj*>(object)->Apply(false);
-        if (object->IsDrawable() && (flags & 0x01)) {
-            if (flags & 0x04)
-                glLoadName(ownIndex);
-            static_cast<TglDrawObject*>(object)->Draw(flags);
-        }
-    }
-    for (int i = 0; i < node->childCount(); ++i)
-        DrawTree(node->child(i), flags, index);
-    glPopMatrix();
-}
-
-void TRenderForm::DrawSelectedHandles(bool picking)
-{
-    // Only the selected object has handles: the walk goes straight down the path to it.
-    TglObject* selected = ObjectOfNode(SelectedNode);
-    if (!selected)
-        return;
-    std::vector<const TglObject*> path;
-    for (const QTreeWidgetItem* node = SelectedNode; node; node = node->parent())
-        if (const TglObject* object = ObjectOfNode(node))
-            path.push_back(object);
-    glPushMatrix();
-    for (auto it = path.rbegin(); it != path.rend(); ++it)
-        glMultMatrixf((*it)->Matrix.data());
-    GLuint ownIndex = 0;
-    for (QTreeWidgetItemIterator it(ObjectsVST); *it && *it != SelectedNode; ++it)
-        ++ownIndex;
-    selected->DrawAxes(picking ? static_cast<GLuint>(ObjectCount + 1) : ownIndex, ActiveAxes);
-    glPopMatrix();
 }
 
 void TRenderForm::UpdateFPSLabel()
@@ -1034,10 +771,10 @@ QImage TRenderForm::GrabFrame()
 {
     // The first frame after a resize may go to buffers the driver replaces at the swap: the captured
     // frame follows a settled one.
-    RenderFrame(false);
+    RenderFrame();
     QImage image;
     m_capture = &image;
-    RenderFrame(false);
+    RenderFrame();
     m_capture = nullptr;
     return image;
 }
@@ -1073,25 +810,18 @@ void TRenderForm::SaveImage()
 
 // --- settings ----------------------------------------------------------------------------------------
 
-void TRenderForm::ApplyPolygonMode(QComboBox* box, GLenum face)
-{
-    const int item = box->currentIndex();
-    if (item < 0 || item > 2 || !ContextReady || !MakeCurrent())
-        return;
-    glPolygonMode(face, kPolygonModeValues[item]);
-}
-
 void TRenderForm::EditPostProcessingSize()
 {
-    if (!m_postProcessBuffer)
+    TgluFrameBufferObject* buffer = m_scene.PostProcessBuffer();
+    if (!buffer)
         return;
-    m_postProcessingForm.BufferWidth = m_postProcessBuffer->Width();
-    m_postProcessingForm.BufferHeight = m_postProcessBuffer->Height();
+    m_postProcessingForm.BufferWidth = buffer->Width();
+    m_postProcessingForm.BufferHeight = buffer->Height();
     if (m_postProcessingForm.exec() != QDialog::Accepted || !MakeCurrent())
         return;
     try {
-        m_postProcessBuffer->SetWidth(m_postProcessingForm.BufferWidth);
-        m_postProcessBuffer->SetHeight(m_postProcessingForm.BufferHeight);
+        buffer->SetWidth(m_postProcessingForm.BufferWidth);
+        buffer->SetHeight(m_postProcessingForm.BufferHeight);
     } catch (const EShadeforge& error) {
         QMessageBox::critical(this, windowTitle(), QString::fromUtf8(error.what()));
     }
@@ -1099,82 +829,45 @@ void TRenderForm::EditPostProcessingSize()
 
 // --- scene tree --------------------------------------------------------------------------------------
 
-TglObject* TRenderForm::ObjectOfNode(const QTreeWidgetItem* node)
+TSceneNode* TRenderForm::CurrentNode() const
 {
-    const auto* sceneNode = dynamic_cast<const TSceneNode*>(node);
-    return sceneNode ? sceneNode->Object.get() : nullptr;
+    return TSceneModel::NodeOf(ObjectsVST->currentIndex());
 }
 
-QTreeWidgetItem* TRenderForm::NodeAt(int index) const
+void TRenderForm::SetCurrentNode(TSceneNode* node)
 {
-    if (index < 0)
-        return nullptr;
-    QTreeWidgetItemIterator it(ObjectsVST);
-    for (; *it && index > 0; ++it)
-        --index;
-    return *it;
+    ObjectsVST->setCurrentIndex(m_sceneModel->IndexOf(node));
 }
 
-QTreeWidgetItem* TRenderForm::AddObjectNode(QTreeWidgetItem* parent, std::unique_ptr<TglObject> object)
+TSceneNode* TRenderForm::AddObjectNode(TSceneNode* parent, std::unique_ptr<TglObject> object)
 {
-    if (object) {
-        if (auto* drawable = dynamic_cast<TglDrawObject*>(object.get()))
-            drawable->TextureList = &TextureList();
-        ++ObjectCount;
-    }
-    auto* node = new TSceneNode(std::move(object));
-    if (parent) {
-        parent->addChild(node);
-        parent->setExpanded(true);
-    } else {
-        ObjectsVST->addTopLevelItem(node);
-    }
-    ObjectsVST->scrollToItem(node);
-    ObjectsVST->setCurrentItem(node);
+    TSceneNode* node = m_scene.AddNode(parent, std::move(object));
+    const QModelIndex index = m_sceneModel->IndexOf(node);
+    ObjectsVST->scrollTo(index);
+    ObjectsVST->setCurrentIndex(index);
     if (isVisible())
         ObjectsVST->setFocus();
     return node;
 }
 
-bool TRenderForm::SelectObject(QTreeWidgetItem* node)
+bool TRenderForm::SelectObject(TSceneNode* node)
 {
-    SelectedNode = nullptr;
-    ObjPropertiesVST->ShowObject(nullptr);
-    TglObject* object = ObjectOfNode(node);
-    if (!object)
-        return false;
-    SelectedNode = node;
-    ObjPropertiesVST->ShowObject(object);
-    return true;
+    return m_scene.Select(node);
 }
 
-void TRenderForm::DeleteNode(QTreeWidgetItem* node)
+void TRenderForm::DeleteNode(TSceneNode* node)
 {
-    if (!node || node == RootNode)
+    if (!node || node == m_scene.Root())
         return;
-    // Nothing may point into the objects once they are gone: the property rows, the selection and the
-    // active handle go first.
-    if (Contains(node, SelectedNode)) {
-        ObjPropertiesVST->ShowObject(nullptr);
-        SelectedNode = nullptr;
-        ActiveAxes = 0;
-    }
-    ObjectCount -= CountObjects(node);
     MakeCurrent();
-    delete node;
+    m_scene.DeleteNode(node);
 }
 
 void TRenderForm::ClearObjectTree()
 {
-    ObjPropertiesVST->ShowObject(nullptr);
-    SelectedNode = nullptr;
-    ActiveAxes = 0;
     MakeCurrent();
-    RootNode = nullptr;
-    ObjectsVST->clear();
-    // An emptied tree starts counting again, so pick names and handle names never overlap.
-    ObjectCount = 0;
-    RootNode = AddObjectNode(nullptr, nullptr);
+    m_scene.Clear();
+    SetCurrentNode(m_scene.Root());
 }
 
 void TRenderForm::NewScene()
@@ -1185,51 +878,22 @@ void TRenderForm::NewScene()
 
 void TRenderForm::AddObject(bool asChild)
 {
-    QTreeWidgetItem* focused = ObjectsVST->currentItem();
-    if (!focused || (!asChild && focused == RootNode) || !ContextReady)
+    TSceneNode* focused = CurrentNode();
+    if (!focused || (!asChild && focused == m_scene.Root()) || !ContextReady)
         return;
     if (m_newObjectForm.exec() != QDialog::Accepted)
         return;
     std::unique_ptr<TglObject> object = m_newObjectForm.TakeCreatedObject();
     if (!object)
         return;
-    QTreeWidgetItem* parent = asChild ? focused : focused->parent();
-    AddObjectNode(parent, std::move(object));
-}
-
-void TRenderForm::RenumberTextureSlots(int deletedNumber)
-{
-    for (QTreeWidgetItemIterator it(ObjectsVST); *it; ++it)
-        if (auto* drawable = dynamic_cast<TglDrawObject*>(ObjectOfNode(*it)))
-            ::RenumberTextureSlots(drawable->Textures, deletedNumber);
-    ObjPropertiesVST->viewport()->update();
+    AddObjectNode(asChild ? focused : focused->Parent, std::move(object));
 }
 
 // --- the project block -------------------------------------------------------------------------------
 
 void TRenderForm::WriteToStream(TStream& stream)
 {
-    WriteInt(kBlockVersion, stream);
-    const std::function<void(QTreeWidgetItem*)> writeNode = [&](QTreeWidgetItem* node) {
-        TglObject* object = ObjectOfNode(node);
-        WriteInt(object ? object->Kind : 0, stream);
-        if (object)
-            object->WriteToStream(stream);
-        WriteUInt(static_cast<std::uint32_t>(node->childCount()), stream);
-        for (int i = 0; i < node->childCount(); ++i)
-            writeNode(node->child(i));
-    };
-    writeNode(RootNode);
-    WriteInt(FrontFaceCB->currentIndex(), stream);
-    WriteInt(BackFaceCB->currentIndex(), stream);
-    WriteBool(EnableLightCB->isChecked(), stream);
-    WriteBool(EnableShaderCB->isChecked(), stream);
-    WriteBool(EnableCullFaceCB->isChecked(), stream);
-    WriteBool(EnableTextureCB->isChecked(), stream);
-    WriteBool(EnableVSync->isChecked(), stream);
-    WriteBool(PostProcessingShaderCB->isChecked(), stream);
-    WriteInt(m_postProcessBuffer ? m_postProcessBuffer->Width() : 512, stream);
-    WriteInt(m_postProcessBuffer ? m_postProcessBuffer->Height() : 512, stream);
+    m_scene.WriteToStream(stream);
 }
 
 void TRenderForm::ReadFromStream(TStream& stream)
@@ -1241,55 +905,25 @@ void TRenderForm::ReadFromStream(TStream& stream)
 void TRenderForm::ApplyRenderBlock(TRenderBlock block)
 {
     MakeCurrent();
-    if (block.Version <= 99) {
-        ClearObjectTree();
-        return;
-    }
-    // The block is whole: replace the scene and the settings.
-    ObjPropertiesVST->ShowObject(nullptr);
-    SelectedNode = nullptr;
-    ActiveAxes = 0;
-    ObjectsVST->setUpdatesEnabled(false);
-    RootNode = nullptr;
-    ObjectsVST->clear();
-    ObjectCount = 0;
-    std::vector<TRenderBlockNode>& nodes = block.Nodes;
-    std::vector<QTreeWidgetItem*> items(nodes.size(), nullptr);
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        QTreeWidgetItem* parent =
-            nodes[i].Parent < 0 ? nullptr : items[static_cast<std::size_t>(nodes[i].Parent)];
-        items[i] = AddObjectNode(parent, std::move(nodes[i].Object));
-    }
-    RootNode = items.front();
-    ObjectsVST->setCurrentItem(RootNode);
+    m_scene.ApplyRenderBlock(std::move(block));
+    SetCurrentNode(m_scene.Root());
+    ShowSwitches();
+}
 
+void TRenderForm::ShowSwitches()
+{
+    const TSceneSwitches switches = m_scene.Switches;
     const auto setItem = [](QComboBox* box, std::int32_t item) {
         box->setCurrentIndex(item >= 0 && item < box->count() ? item : -1);
     };
-    setItem(FrontFaceCB, block.FrontItem);
-    setItem(BackFaceCB, block.BackItem);
-    EnableLightCB->setChecked(block.Light);
-    EnableShaderCB->setChecked(block.Shader);
-    EnableCullFaceCB->setChecked(block.CullFace);
-    EnableTextureCB->setChecked(block.Texture);
-    EnableVSync->setChecked(block.VSync);
-    PostProcessingShaderCB->setChecked(block.PostProcessing);
-    if (m_postProcessBuffer) {
-        const auto setSize = [](auto set, std::optional<std::int32_t> value) {
-            try {
-                if (!value)
-                    throw EShadeforge("no size");
-                set(*value);
-            } catch (const EShadeforge&) {
-                set(256);
-            }
-        };
-        setSize([this](std::int32_t w) { m_postProcessBuffer->SetWidth(w); }, block.BufferWidth);
-        setSize([this](std::int32_t h) { m_postProcessBuffer->SetHeight(h); }, block.BufferHeight);
-    }
-    ApplyPolygonMode(FrontFaceCB, GL_FRONT);
-    ApplyPolygonMode(BackFaceCB, GL_BACK);
-    ObjectsVST->setUpdatesEnabled(true);
+    setItem(FrontFaceCB, switches.FrontMode);
+    setItem(BackFaceCB, switches.BackMode);
+    EnableLightCB->setChecked(switches.Lighting);
+    EnableShaderCB->setChecked(switches.Shader);
+    EnableCullFaceCB->setChecked(switches.CullFace);
+    EnableTextureCB->setChecked(switches.Texturing);
+    EnableVSync->setChecked(switches.VSync);
+    PostProcessingShaderCB->setChecked(switches.PostProcessing);
 }
 
 // --- mouse -------------------------------------------------------------------------------------------
@@ -1305,50 +939,7 @@ GLuint TRenderForm::Pick(int x, int y)
 {
     if (!Drawing() || !MakeCurrent())
         return 0;
-    const int panelWidth = RenderPanel->PixelWidth(), panelHeight = RenderPanel->PixelHeight();
-    if (panelWidth <= 0 || panelHeight <= 0)
-        return 0;
-    GLint viewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    std::array<GLuint, 256> buffer{};
-    glSelectBuffer(static_cast<GLsizei>(buffer.size()), buffer.data());
-    glRenderMode(GL_SELECT);
-
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    // The pick region: 5 x 5 pixels around the point fill the view.
-    const double region = 5;
-    glTranslated((viewport[2] - 2 * (x - viewport[0])) / region,
-                 (viewport[3] - 2 * (y - viewport[1])) / region, 0);
-    glScaled(viewport[2] / region, viewport[3] / region, 1);
-    SetPerspective(static_cast<double>(panelWidth) / panelHeight);
-    glMatrixMode(GL_MODELVIEW);
-    RenderFrame(true);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    GLint hits = glRenderMode(GL_RENDER);
-    // An overflowing buffer reports -1; what it holds is still read, record by record.
-    if (hits < 0)
-        hits = std::numeric_limits<GLint>::max();
-
-    GLuint best = 0;
-    GLuint minimum = std::numeric_limits<GLuint>::max();
-    std::size_t at = 0;
-    for (GLint hit = 0; hit < hits && at + 3 <= buffer.size(); ++hit) {
-        const GLuint names = buffer[at];
-        const GLuint depth = buffer[at + 1];
-        if (names == 0 || at + 3 + names > buffer.size())
-            break;
-        const GLuint name = buffer[at + 3 + names - 1];
-        if (depth < minimum || name > static_cast<GLuint>(ObjectCount)) {
-            best = name;
-            minimum = depth;
-        }
-        at += 3 + names;
-    }
-    return best;
+    return m_renderer.Pick(m_scene, RenderPanel->PixelWidth(), RenderPanel->PixelHeight(), x, y);
 }
 
 void TRenderForm::PanelMouseDown(QMouseEvent* event)
@@ -1358,31 +949,16 @@ void TRenderForm::PanelMouseDown(QMouseEvent* event)
     const QPoint point = DevicePoint(event->position().toPoint());
     const GLuint name = Pick(point.x(), RenderPanel->PixelHeight() - point.y());
     if (name != 0) {
-        QTreeWidgetItem* node = NodeAt(static_cast<int>(name));
+        TSceneNode* node = m_scene.NodeAt(static_cast<int>(name));
         if (!node)
             return; // a handle of the selected object
-        ActiveAxes = 0;
-        if (SelectObject(node)) {
-            const QSignalBlocker blocker(ObjectsVST);
-            ObjectsVST->setCurrentItem(node);
-        }
+        m_scene.ActiveAxes = 0;
+        if (SelectObject(node))
+            SetCurrentNode(node);
     } else {
         SelectObject(nullptr);
-        const QSignalBlocker blocker(ObjectsVST);
-        ObjectsVST->setCurrentItem(RootNode);
+        SetCurrentNode(m_scene.Root());
     }
-}
-
-void TRenderForm::Zoom(float factor)
-{
-    const float distance = CameraDistance + CameraDistance * factor;
-    // The camera never passes through the rotation centre or reaches it.
-    if (CameraDistance < 0 && distance > -kMinCameraDistance)
-        CameraDistance = -kMinCameraDistance;
-    else if (CameraDistance > 0 && distance < kMinCameraDistance)
-        CameraDistance = kMinCameraDistance;
-    else if (std::isfinite(distance))
-        CameraDistance = distance;
 }
 
 void TRenderForm::PanelMouseMove(QMouseEvent* event)
@@ -1400,22 +976,23 @@ void TRenderForm::PanelMouseMove(QMouseEvent* event)
     const float dy = static_cast<float>(position.y() - LastMousePos.y());
     const bool left = event->buttons() & Qt::LeftButton;
     const bool right = event->buttons() & Qt::RightButton;
-    TglObject* selected = ObjectOfNode(SelectedNode);
-    const int axis = ActiveAxisIndex(ActiveAxes);
+    TSceneCamera& camera = m_scene.Camera;
+    TglObject* selected = m_scene.SelectedObject();
+    const int axis = ActiveAxisIndex(m_scene.ActiveAxes);
 
     if (left && !right) {
         if (axis < 0) {
             if (event->modifiers() & Qt::ShiftModifier) {
-                CameraTarget.y -= dy / 100;
+                camera.Target.y -= dy / 100;
             } else {
-                const float a = CameraRotY / 180.0f * std::numbers::pi_v<float>;
-                CameraTarget.x += std::cos(a) * dx / 100 - std::sin(a) * dy / 100;
-                CameraTarget.z += std::sin(a) * dx / 100 + std::cos(a) * dy / 100;
+                const float a = camera.RotY / 180.0f * std::numbers::pi_v<float>;
+                camera.Target.x += std::cos(a) * dx / 100 - std::sin(a) * dy / 100;
+                camera.Target.z += std::sin(a) * dx / 100 + std::cos(a) * dy / 100;
             }
         } else if (selected) {
             const float panelWidth = static_cast<float>(RenderPanel->width());
             if ((event->modifiers() & Qt::ControlModifier) && selected->Kind != okLight) {
-                const float factor = panelWidth > 0 ? (panelWidth - CameraDistance * dx) / panelWidth : 1;
+                const float factor = panelWidth > 0 ? (panelWidth - camera.Distance * dx) / panelWidth : 1;
                 // A scale that flattens or mirrors the object could never be dragged back.
                 const TgluMatrix4f scaled =
                     MatrixMultiply(selected->Matrix, ScaleMatrix(AxisVector(axis, factor, 1)));
@@ -1424,7 +1001,7 @@ void TRenderForm::PanelMouseMove(QMouseEvent* event)
             } else {
                 const float length = AxisLength(selected->Matrix, axis);
                 if (length > 1e-6f) {
-                    const float step = -dx * CameraDistance / 1000 / length;
+                    const float step = -dx * camera.Distance / 1000 / length;
                     selected->Matrix =
                         MatrixMultiply(selected->Matrix, TranslationMatrix(AxisVector(axis, step, 0)));
                 }
@@ -1433,14 +1010,14 @@ void TRenderForm::PanelMouseMove(QMouseEvent* event)
         }
     } else if (right && !left) {
         if (axis < 0) {
-            CameraRotX += dy;
-            CameraRotY += dx;
+            camera.RotX += dy;
+            camera.RotY += dx;
         } else if (selected && selected->Kind != okLight) {
             selected->Matrix = MatrixMultiply(selected->Matrix, RotationMatrix(AxisVector(axis, 1, 0), dx));
             ObjPropertiesVST->viewport()->update();
         }
     } else if (left && right) {
-        Zoom(dy / 50);
+        camera.Zoom(dy / 50);
     }
 
     if (left || right) {
@@ -1448,28 +1025,28 @@ void TRenderForm::PanelMouseMove(QMouseEvent* event)
             QCursor::setPos(RenderPanel->screen(), RenderPanel->mapToGlobal(LastMousePos));
         else
             LastMousePos = position;
-        RenderFrame(false);
+        RenderFrame();
     } else {
         LastMousePos = position;
     }
 
-    if (!left && !right && SelectedNode && SelectedNode != RootNode) {
+    if (!left && !right && m_scene.Selected() && m_scene.Selected() != m_scene.Root()) {
         const QPoint point = DevicePoint(position);
         const GLuint name = Pick(point.x(), RenderPanel->PixelHeight() - point.y());
-        const auto count = static_cast<GLuint>(ObjectCount);
-        ActiveAxes = name > count && name - count - 1 < 3 ? 1u << (name - count - 1) : 0;
+        const auto count = static_cast<GLuint>(m_scene.ObjectCount());
+        m_scene.ActiveAxes = name > count && name - count - 1 < 3 ? 1u << (name - count - 1) : 0;
     }
 }
 
 void TRenderForm::PanelDoubleClick(QMouseEvent*)
 {
-    CameraTarget = {0, 0, 0};
-    CameraRotX = 35;
-    CameraRotY = -25;
+    m_scene.Camera.Target = {0, 0, 0};
+    m_scene.Camera.RotX = 35;
+    m_scene.Camera.RotY = -25;
 }
 
 void TRenderForm::wheelEvent(QWheelEvent* event)
 {
-    Zoom(-static_cast<float>(event->angleDelta().y()) / 5000);
+    m_scene.Camera.Zoom(-static_cast<float>(event->angleDelta().y()) / 5000);
     event->accept();
 }

@@ -1,9 +1,11 @@
 // The preview window: it owns the program's one GL context, the shader program built from the three
-// editors, the scene tree with its property editor, the camera and the post-processing framebuffer. It
-// compiles and links on the main window's Compile and Run, sends every compiler line to the log, draws
+// editors and the scene, which its tree view and property editor show and edit. It compiles and links on
+// the main window's Compile and Run, sends every compiler line to the log, has the frame renderer draw
 // frame after frame while it is visible, and lets the mouse move the camera and the selected object.
 #pragma once
 
+#include "gl/uFrameRenderer.h"
+#include "gl/uScene.h"
 #include "gl/uShaderInputs.h"
 #include "gl/uglContext.h"
 #include "gl/uglShader.h"
@@ -25,8 +27,7 @@ class QOffscreenSurface;
 class QPushButton;
 class QScrollArea;
 class QTimer;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 class QWheelEvent;
 class TBasicEditorForm;
 class TLogForm;
@@ -35,6 +36,7 @@ class TObjPropertiesTree;
 class TPostProcessingSettingsForm;
 class TRenderPanel;
 class TTextureForm;
+class TSceneModel;
 class TglObject;
 class TglTextureList;
 struct TRenderBlock;
@@ -42,9 +44,6 @@ struct TRenderBlock;
 class TRenderForm : public QDialog {
     Q_OBJECT
 public:
-    // Axis bits of ActiveAxes.
-    static constexpr std::uint32_t AxisX = 1, AxisY = 2, AxisZ = 4;
-
     TRenderForm(TLogForm& logForm, std::array<TBasicEditorForm*, 3> editors, TTextureForm& textureForm,
                 TNewObjectForm& newObjectForm, TPostProcessingSettingsForm& postProcessingForm,
                 QWidget* parent = nullptr);
@@ -75,45 +74,50 @@ public:
     // false when nothing was loaded.
     bool OpenProgramFile(const QString& fileName);
 
-    // One frame; the picking pass draws pick names into the selection buffer instead.
-    void RenderFrame(bool picking);
+    // One frame on the panel, when it is on the screen.
+    void RenderFrame();
     // The next normal frame as an image (device pixels), or a null image when nothing was drawn.
     QImage GrabFrame();
     // Asks for a ".png" name and writes the current frame there.
     void SaveImage();
 
+    TScene& Scene() { return m_scene; }
+    TSceneModel& SceneModel() const { return *m_sceneModel; }
+
     void NewScene();
     void WriteToStream(TStream& stream);
     // Parses the whole block first; on a fault it raises and the scene and settings stay as they were.
     void ReadFromStream(TStream& stream);
-    // Replaces the scene and the settings with a block read whole.
+    // Replaces the scene and the settings with a block read whole; the controls follow.
     void ApplyRenderBlock(TRenderBlock block);
     void ApplyLanguage();
     void ArrangeControls();
 
     // The pick name under a point of the panel (device pixels, y from the bottom), 0 for none.
     GLuint Pick(int x, int y);
-    bool SelectObject(QTreeWidgetItem* node);
-    QTreeWidgetItem* AddObjectNode(QTreeWidgetItem* parent, std::unique_ptr<TglObject> object);
+    // Selects the node's object (false for a node without one) and shows it in the property editor.
+    bool SelectObject(TSceneNode* node);
+    // Adds a node to the scene and makes it the tree's current node.
+    TSceneNode* AddObjectNode(TSceneNode* parent, std::unique_ptr<TglObject> object);
     // Deletes a node with its subtree; the root stays.
-    void DeleteNode(QTreeWidgetItem* node);
+    void DeleteNode(TSceneNode* node);
     void ClearObjectTree();
-    static TglObject* ObjectOfNode(const QTreeWidgetItem* node);
-    // The node at a pre-order position (root 0), or null past the last node.
-    QTreeWidgetItem* NodeAt(int index) const;
+    // The tree view's current node (what Add and Delete work on), and moving it.
+    TSceneNode* CurrentNode() const;
+    void SetCurrentNode(TSceneNode* node);
 
     // Makes the render context current on the panel when it is on the screen, else on a hidden surface.
     bool MakeCurrent();
 
     TglShaderProgram* ShaderProgram() const { return m_shaderProgram.get(); }
-    TgluFrameBufferObject* PostProcessBuffer() const { return m_postProcessBuffer.get(); }
+    TgluFrameBufferObject* PostProcessBuffer() const { return m_scene.PostProcessBuffer(); }
     TglTextureList& TextureList() const;
 
     TRenderPanel* RenderPanel;
     QWidget* RenderPanelHost;
     QScrollArea* SettingsScroll;
     QGroupBox* SettingsGroup;
-    QTreeWidget* ObjectsVST;
+    QTreeView* ObjectsVST;
     QPushButton* AddObjBt;
     QPushButton* AddChildBt;
     QPushButton* DelObjBt;
@@ -143,14 +147,6 @@ public:
     bool ContextReady = false;
     TRenderContext Context;
     TgluTimer FrameTimer;
-    QTreeWidgetItem* RootNode = nullptr;
-    QTreeWidgetItem* SelectedNode = nullptr;
-    int ObjectCount = 0;
-    std::uint32_t ActiveAxes = 0;
-    float CameraDistance = -10;
-    float CameraRotX = 35;
-    float CameraRotY = -25;
-    TgluVector3f CameraTarget;
     QPoint LastMousePos;
 
 signals:
@@ -167,31 +163,22 @@ private:
     void PlaceControls();
     void PlaceBeside(const QWidget* other);
     void ApplyTimeButtonText();
-    void InitGLState();
     void BuildProgram(TglShaderProgram& program);
-    void BindProgramWithInputs();
     void BeginCompileLog();
     void EndCompileLog();
     void LogShaderMessage(const TglShaderObject* sender, bool fromProgram, const std::string& text);
     void UpdateFPSLabel();
-    void UpdateProjection();
-    void SetPerspective(double aspect);
-    void DrawTree(QTreeWidgetItem* node, std::uint32_t flags, GLuint& index);
-    void DrawMarkers();
-    void DrawSelectedHandles(bool picking);
-    void RunPostProcessingPass();
+    // The switches and face modes of the scene shown in the check boxes and drop-downs.
+    void ShowSwitches();
     void ScheduleFrame();
     bool Drawing() const;
     bool PanelOnScreen() const;
-    void ApplyPolygonMode(QComboBox* box, GLenum face);
     void AddObject(bool asChild);
     void EditPostProcessingSize();
-    void RenumberTextureSlots(int deletedNumber);
 
     void PanelMouseDown(QMouseEvent* event);
     void PanelMouseMove(QMouseEvent* event);
     void PanelDoubleClick(QMouseEvent* event);
-    void Zoom(float factor);
     QPoint DevicePoint(const QPoint& point) const;
 
     TLogForm& m_logForm;
@@ -200,8 +187,10 @@ private:
     TNewObjectForm& m_newObjectForm;
     TPostProcessingSettingsForm& m_postProcessingForm;
 
+    TScene m_scene;
+    TSceneModel* m_sceneModel;
+    TFrameRenderer m_renderer;
     std::unique_ptr<TglShaderProgram> m_shaderProgram;
-    std::unique_ptr<TgluFrameBufferObject> m_postProcessBuffer;
     std::unique_ptr<QOffscreenSurface> m_hiddenSurface;
     QTimer* m_frameLoop;
     qint64 m_frameStart = 0;
@@ -211,5 +200,4 @@ private:
     bool m_panelWasCurrent = false;
     bool m_placed = false;
     QImage* m_capture = nullptr;
-    QSize m_projectionSize;
 };

@@ -1,0 +1,285 @@
+#include "gl/uFrameRenderer.h"
+
+#include "gl/uScene.h"
+#include "gl/uShaderInputs.h"
+#include "gl/uglObjects.h"
+#include "gl/uglShader.h"
+#include "gl/uglUtils.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+constexpr GLenum kPolygonModes[] = {GL_POINT, GL_LINE, GL_FILL};
+// Draw flags of the tree walk beside dfLighting and dfTexturing: drawables, and their pick names.
+constexpr std::uint32_t kDrawables = 0x01;
+constexpr std::uint32_t kPickNames = 0x04;
+
+// Red, green and blue lines of this length along the X, Y and Z axes from the origin.
+void DrawAxisLines(float length)
+{
+    glBegin(GL_LINES);
+    for (int axis = 0; axis < 3; ++axis) {
+        glColor3f(axis == 0, axis == 1, axis == 2);
+        glVertex3f(0, 0, 0);
+        glVertex3f(axis == 0 ? length : 0, axis == 1 ? length : 0, axis == 2 ? length : 0);
+    }
+    glEnd();
+}
+
+} // namespace
+
+void TFrameRenderer::SetProjection(double aspect) const
+{
+    const double fovy = 45.0 * std::numbers::pi / 180.0;
+    const double f = 1.0 / std::tan(fovy / 2);
+    const double zNear = 0.01, zFar = 1000;
+    // clang-format off
+    const GLdouble m[16] = {f / aspect, 0, 0, 0,
+                            0, f, 0, 0,
+                            0, 0, (zFar + zNear) / (zNear - zFar), -1,
+                            0, 0, 2 * zFar * zNear / (zNear - zFar), 0};
+    // clang-format on
+    glMultMatrixd(m);
+}
+
+void TFrameRenderer::SetCamera(const TScene& scene) const
+{
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(0, 0, scene.Camera.Distance);
+    glRotatef(scene.Camera.RotX, 1, 0, 0);
+    glRotatef(scene.Camera.RotY, 0, 1, 0);
+    glTranslatef(scene.Camera.Target.x, scene.Camera.Target.y, scene.Camera.Target.z);
+}
+
+void TFrameRenderer::ApplySwitches(const TScene& scene)
+{
+    glClearColor(0, 0, 0, 0);
+    glEnable(GL_DEPTH_TEST);
+    scene.Switches.CullFace ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+    const std::pair<std::int32_t, GLenum> faces[] = {{scene.Switches.FrontMode, GL_FRONT},
+                                                     {scene.Switches.BackMode, GL_BACK}};
+    for (const auto& [mode, face] : faces)
+        if (mode >= 0 && mode <= 2)
+            glPolygonMode(face, kPolygonModes[mode]);
+}
+
+void TFrameRenderer::BindProgram(TglShaderProgram& program, TShaderInputs* inputs, int width,
+                                 int height) const
+{
+    program.Bind();
+    if (program.Linked() && inputs)
+        inputs->Apply(program.ID(), width, height);
+}
+
+void TFrameRenderer::DrawFrame(TScene& scene, TglShaderProgram* program, TShaderInputs* inputs, int width,
+                               int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    ApplySwitches(scene);
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    SetProjection(static_cast<double>(width) / height);
+
+    TgluFrameBufferObject* postBuffer = scene.PostProcessBuffer();
+    const bool postProcessing = scene.Switches.PostProcessing && postBuffer;
+    if (postProcessing) {
+        try {
+            postBuffer->Bind();
+        } catch (const EShadeforge&) {
+            // Reported once by the caller: the pass stays off until it is asked for again.
+            scene.Switches.PostProcessing = false;
+            throw;
+        }
+    }
+
+    SetCamera(scene);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    std::uint32_t flags = kDrawables;
+    GLuint index = 0;
+    if (scene.Switches.Lighting) {
+        // Lights deleted since the last frame must not keep shining.
+        for (GLint light = 0; light < CurrentExtensions().MaxLights; ++light)
+            glDisable(GL_LIGHT0 + static_cast<GLenum>(light));
+        glEnable(GL_LIGHTING);
+        DrawTree(scene.Root(), dfLighting, index);
+        flags |= dfLighting;
+    }
+    if (scene.Switches.Shader && !postProcessing && program)
+        BindProgram(*program, inputs, width, height);
+    if (scene.Switches.Texturing)
+        flags |= dfTexturing;
+    index = 0;
+    DrawTree(scene.Root(), flags, index);
+    glDisable(GL_LIGHTING);
+    if (program)
+        program->Unbind();
+
+    glDepthFunc(GL_ALWAYS);
+    glColor4f(1, 1, 1, 1);
+    DrawMarkers(scene);
+    glDepthFunc(GL_LESS);
+
+    if (postProcessing)
+        DrawPostProcessing(scene, program, inputs, width, height);
+}
+
+void TFrameRenderer::DrawPostProcessing(TScene& scene, TglShaderProgram* program, TShaderInputs* inputs,
+                                        int width, int height) const
+{
+    TgluFrameBufferObject& buffer = *scene.PostProcessBuffer();
+    buffer.Unbind();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // A quad at distance 100 that fills the view of the 45 degree projection.
+    const float h = std::tan(std::numbers::pi_v<float> / 8) * 100;
+    const float w = static_cast<float>(width) * h / static_cast<float>(height);
+    glTranslatef(0, 0, -100);
+    const bool shaded = scene.Switches.Shader && program;
+    if (shaded)
+        BindProgram(*program, inputs, width, height);
+    glColor4f(1, 1, 1, 1);
+    buffer.BindTexture(true);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex3f(-w, -h, 0);
+    glTexCoord2f(1, 0);
+    glVertex3f(w, -h, 0);
+    glTexCoord2f(1, 1);
+    glVertex3f(w, h, 0);
+    glTexCoord2f(0, 1);
+    glVertex3f(-w, h, 0);
+    glEnd();
+    buffer.UnbindTexture(true);
+    if (shaded)
+        program->Unbind();
+}
+
+GLuint TFrameRenderer::Pick(TScene& scene, int width, int height, int x, int y)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    ApplySwitches(scene);
+    glViewport(0, 0, width, height);
+    std::array<GLuint, 256> buffer{};
+    glSelectBuffer(static_cast<GLsizei>(buffer.size()), buffer.data());
+    glRenderMode(GL_SELECT);
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    // The pick region: 5 x 5 pixels around the point fill the view.
+    const double region = 5;
+    glTranslated((width - 2.0 * x) / region, (height - 2.0 * y) / region, 0);
+    glScaled(width / region, height / region, 1);
+    SetProjection(static_cast<double>(width) / height);
+
+    SetCamera(scene);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glInitNames();
+    glPushName(0);
+    GLuint index = 0;
+    DrawTree(scene.Root(), kDrawables | kPickNames, index);
+    glDepthFunc(GL_ALWAYS);
+    DrawSelectedHandles(scene, true);
+    glDepthFunc(GL_LESS);
+    GLint hits = glRenderMode(GL_RENDER);
+    // An overflowing buffer reports -1; what it holds is still read, record by record.
+    if (hits < 0)
+        hits = std::numeric_limits<GLint>::max();
+
+    GLuint best = 0;
+    GLuint minimum = std::numeric_limits<GLuint>::max();
+    std::size_t at = 0;
+    for (GLint hit = 0; hit < hits && at + 3 <= buffer.size(); ++hit) {
+        const GLuint names = buffer[at];
+        const GLuint depth = buffer[at + 1];
+        if (names == 0 || at + 3 + names > buffer.size())
+            break;
+        const GLuint name = buffer[at + 3 + names - 1];
+        // A handle wins over the object it sits on.
+        if (depth < minimum || name > static_cast<GLuint>(scene.ObjectCount())) {
+            best = name;
+            minimum = depth;
+        }
+        at += 3 + names;
+    }
+    return best;
+}
+
+// Drawables (kDrawables) with pick names (kPickNames), lights (dfLighting) and textures (dfTexturing); the
+// selected object's handles are DrawSelectedHandles'.
+void TFrameRenderer::DrawTree(const TSceneNode* node, std::uint32_t flags, GLuint& index) const
+{
+    if (!node)
+        return;
+    const GLuint ownIndex = index++;
+    glPushMatrix();
+    if (TglObject* object = node->Object.get()) {
+        glMultMatrixf(object->Matrix.data());
+        if (object->Kind == okLight && (flags & dfLighting))
+            static_cast<TglLightObj*>(object)->Apply(false);
+        if (object->IsDrawable() && (flags & kDrawables)) {
+            if (flags & kPickNames)
+                glLoadName(ownIndex);
+            static_cast<TglDrawObject*>(object)->Draw(flags);
+        }
+    }
+    for (const auto& child : node->Children)
+        DrawTree(child.get(), flags, index);
+    glPopMatrix();
+}
+
+void TFrameRenderer::DrawMarkers(const TScene& scene) const
+{
+    DrawAxisLines(1);
+    DrawSelectedHandles(scene, false);
+
+    // The rotation centre.
+    glLoadIdentity();
+    glTranslatef(0, 0, scene.Camera.Distance);
+    glRotatef(scene.Camera.RotX, 1, 0, 0);
+    glRotatef(scene.Camera.RotY, 0, 1, 0);
+    DrawAxisLines(0.3f);
+}
+
+void TFrameRenderer::DrawSelectedHandles(const TScene& scene, bool picking) const
+{
+    // Only the selected object has handles: the walk goes straight down the path to it.
+    const TSceneNode* selectedNode = scene.Selected();
+    TglObject* selected = scene.SelectedObject();
+    if (!selected)
+        return;
+    std::vector<const TglObject*> path;
+    for (const TSceneNode* node = selectedNode; node; node = node->Parent)
+        if (const TglObject* object = node->Object.get())
+            path.push_back(object);
+    glPushMatrix();
+    for (auto it = path.rbegin(); it != path.rend(); ++it)
+        glMultMatrixf((*it)->Matrix.data());
+    const GLuint firstName = picking ? static_cast<GLuint>(scene.ObjectCount() + 1)
+                                     : static_cast<GLuint>(scene.IndexOf(selectedNode));
+    selected->DrawAxes(firstName, scene.ActiveAxes);
+    glPopMatrix();
+}
+
+QImage TFrameRenderer::ReadPixels(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return {};
+    GLint readFramebuffer = 0;
+    if (FrameBuffersSupported())
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &readFramebuffer);
+    glReadBuffer(readFramebuffer == 0 ? GL_BACK : GL_COLOR_ATTACHMENT0);
+    QImage image(width, height, QImage::Format_RGBX8888);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+    return image.mirrored();
+}
