@@ -569,6 +569,9 @@ void TgluFrameBufferObject::BindTexture(bool enable)
     if (enable)
         glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, m_texture);
+    // The smaller levels follow what was drawn since: a target smaller than the buffer samples them.
+    if (m_texture)
+        GenerateMipmaps(GL_TEXTURE_2D);
 }
 
 void TgluFrameBufferObject::UnbindTexture(bool disable)

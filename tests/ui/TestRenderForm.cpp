@@ -343,6 +343,76 @@ TEST(RenderForm, HandleDragMovesAndCtrlDragScalesAlongTheActiveAxis)
     EXPECT_NEAR(cube->Matrix[0], 1.1f, 1e-5f);
 }
 
+// The tree is a view of the scene: what the window's buttons and mouse do is in the scene model, and
+// a change made to the scene itself shows in the tree.
+TEST(RenderForm, TreeIsAViewOfTheScene)
+{
+    TRenderFixture f;
+    ASSERT_TRUE(f.ShowDrawing(800));
+    TScene& scene = f.Form.Scene();
+
+    f.Form.SetCurrentNode(scene.Root());
+    WhenModal<TNewObjectForm>([](TNewObjectForm* dialog) {
+        dialog->ObjTypeCB->setCurrentIndex(1); // Cube
+        dialog->OKBt->click();
+    });
+    QTest::mouseClick(f.Form.AddChildBt, Qt::LeftButton);
+    ASSERT_EQ(scene.Root()->Children.size(), 1u);
+    TSceneNode* cubeNode = scene.Root()->Children[0].get();
+    ASSERT_NE(cubeNode->Object, nullptr);
+    EXPECT_EQ(cubeNode->Object->Kind, okCube);
+    EXPECT_EQ(scene.ObjectCount(), 1);
+    EXPECT_EQ(scene.Selected(), cubeNode);
+    EXPECT_EQ(f.Form.CurrentNode(), cubeNode);
+
+    // Dragging the X handle moves the object in the scene.
+    const QPoint handle = f.ScreenPoint({0.8f, 0, 0});
+    QTest::mouseMove(f.Form.RenderPanel, handle - QPoint(1, 0));
+    QTest::mouseMove(f.Form.RenderPanel, handle);
+    ASSERT_EQ(scene.ActiveAxes, TScene::AxisX);
+    QTest::mousePress(f.Form.RenderPanel, Qt::LeftButton, {}, handle);
+    f.Form.LastMousePos = handle;
+    QTest::mouseMove(f.Form.RenderPanel, handle + QPoint(10, 0));
+    QTest::mouseRelease(f.Form.RenderPanel, Qt::LeftButton, {}, handle);
+    EXPECT_NEAR(cubeNode->Object->Matrix[12], 0.1f, 1e-5f);
+
+    QTest::mouseClick(f.Form.DelObjBt, Qt::LeftButton);
+    EXPECT_TRUE(scene.Root()->Children.empty());
+    EXPECT_EQ(scene.ObjectCount(), 0);
+    EXPECT_EQ(scene.Selected(), nullptr);
+    EXPECT_EQ(f.Form.ObjPropertiesVST->topLevelItemCount(), 0);
+
+    // The reverse: nodes the scene gains and loses come and go in the tree, opened to show them.
+    f.Form.MakeCurrent();
+    auto sphere = std::make_unique<TglSphere>();
+    sphere->Name = "ball";
+    TSceneNode* ballNode = scene.AddNode(scene.Root(), std::move(sphere));
+    auto light = std::make_unique<TglLightObj>();
+    light->Name = "lamp";
+    TSceneNode* lampNode = scene.AddNode(ballNode, std::move(light));
+    QAbstractItemModel* model = f.Form.ObjectsVST->model();
+    const QModelIndex root = model->index(0, 0);
+    ASSERT_EQ(model->rowCount(root), 1);
+    const QModelIndex ball = model->index(0, 0, root);
+    EXPECT_EQ(ball.data().toString(), "ball");
+    ASSERT_EQ(model->rowCount(ball), 1);
+    EXPECT_EQ(model->index(0, 0, ball).data().toString(), "lamp");
+    EXPECT_TRUE(f.Form.ObjectsVST->isExpanded(ball));
+    EXPECT_TRUE(f.Form.ObjectsVST->visualRect(model->index(0, 0, ball)).isValid());
+
+    ballNode->Object->Name = "globe";
+    scene.NotifyChanged(ballNode);
+    EXPECT_EQ(ball.data().toString(), "globe");
+    ASSERT_TRUE(scene.Select(lampNode));
+    EXPECT_GT(f.Form.ObjPropertiesVST->topLevelItemCount(), 0);
+
+    scene.DeleteNode(ballNode);
+    EXPECT_EQ(model->rowCount(root), 0);
+    EXPECT_EQ(scene.Selected(), nullptr);
+    EXPECT_EQ(f.Form.ObjPropertiesVST->topLevelItemCount(), 0);
+    f.Form.GrabFrame(); // draws the emptied scene
+}
+
 TEST(RenderForm, DragStepsNeverFlattenTheObjectOrPassTheCamera)
 {
     TRenderFixture f;
