@@ -163,6 +163,25 @@ void TFrameRenderer::DrawPostProcessing(TScene& scene, TglShaderProgram* program
         program->Unbind();
 }
 
+QImage TFrameRenderer::RenderImage(TScene& scene, TglShaderProgram* program, TShaderInputs* inputs, int width,
+                                   int height)
+{
+    TgluFrameBufferObject target;
+    target.SetWidth(width);
+    target.SetHeight(height);
+    target.Bind();
+    QImage image;
+    try {
+        DrawFrame(scene, program, inputs, width, height);
+        image = ReadPixels(width, height);
+    } catch (const EShadeforge&) {
+        target.Unbind();
+        throw;
+    }
+    target.Unbind();
+    return image;
+}
+
 GLuint TFrameRenderer::Pick(TScene& scene, int width, int height, int x, int y)
 {
     if (width <= 0 || height <= 0)

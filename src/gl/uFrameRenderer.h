@@ -21,8 +21,14 @@ public:
     // nothing was drawn.
     void DrawFrame(TScene& scene, TglShaderProgram* program, TShaderInputs* inputs, int width, int height);
 
+    // One frame drawn into an offscreen buffer of width x height pixels (1 up to the driver's limit) and
+    // read back, top row first. Raises EShadeforge when the driver refuses a buffer of that size.
+    QImage RenderImage(TScene& scene, TglShaderProgram* program, TShaderInputs* inputs, int width,
+                       int height);
+
     // The pick name under a point (device pixels, y from the bottom) of a frame of that size: a node's
     // pre-order index, ObjectCount + 1 .. + 3 for the selected object's X, Y and Z handles, 0 for none.
+    // The pass draws in selection mode, so a complete framebuffer must be bound, as for a frame.
     GLuint Pick(TScene& scene, int width, int height, int x, int y);
 
     // The bound framebuffer's pixels, top row first: the back buffer of a window, else the colour

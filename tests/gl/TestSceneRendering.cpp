@@ -77,14 +77,7 @@ protected:
 
     QImage Render(TglShaderProgram* program = nullptr)
     {
-        TgluFrameBufferObject target;
-        target.SetWidth(kSize);
-        target.SetHeight(kSize);
-        target.Bind();
-        Renderer.DrawFrame(Scene, program, nullptr, kSize, kSize);
-        QImage image = TFrameRenderer::ReadPixels(kSize, kSize);
-        target.Unbind();
-        return image;
+        return Renderer.RenderImage(Scene, program, nullptr, kSize, kSize);
     }
 
     void TearDown() override { Scene.ReleaseGLObjects(); }
@@ -122,10 +115,19 @@ TEST_F(SceneRendering, ProjectSceneDrawsAndPicksOffscreen)
     EXPECT_TRUE(Near(processed.pixelColor(mirrored), Qt::black));
     Scene.Switches.PostProcessing = false;
 
-    // The pick pass names the cube's node where it is drawn and nothing beside it (y from the bottom).
+    // The pick pass names the cube's node where it is drawn and nothing beside it (y from the bottom). It
+    // draws too, so it needs a framebuffer: an EGL offscreen surface may have none of its own.
+    TgluFrameBufferObject target;
+    target.Bind();
     EXPECT_EQ(Renderer.Pick(Scene, kSize, kSize, cube.x(), kSize - cube.y()), 1u);
     EXPECT_EQ(Renderer.Pick(Scene, kSize, kSize, mirrored.x(), kSize - mirrored.y()), 0u);
+    target.Unbind();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // A size the driver cannot take is refused, not drawn.
+    EXPECT_THROW(Renderer.RenderImage(Scene, nullptr, nullptr, 0, kSize), EShadeforge);
+    EXPECT_THROW(Renderer.RenderImage(Scene, nullptr, nullptr, TgluFrameBufferObject::MaxSize() + 1, 4),
+                 EShadeforge);
 }
 
 TEST_F(SceneRendering, ShaderSwitchDrawsTheObjectsWithTheProgram)
