@@ -488,6 +488,40 @@ TEST(RenderForm, DeletingTheSelectedNodeEmptiesThePropertyEditor)
     EXPECT_EQ(f.Form.SceneModel().IndexOf(f.Form.Scene().Root()).data().toString(), "ROOT");
 }
 
+// The geometry editor's untouched template (which emits nothing) and a blank geometry editor stay out of
+// the program, so the objects still show, and the log says why.
+TEST(RenderForm, GeometryTemplateOrBlankIsLeftOutOfTheProgram)
+{
+    TRenderFixture f;
+    f.Add(f.Make<TglCube>());
+    f.Form.EnableShaderCB->setChecked(true);
+    f.Vertex.SetText("#version 110\nvoid main() { gl_Position = ftransform(); }\n");
+    f.Fragment.SetText("#version 110\nvoid main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n");
+    ASSERT_TRUE(f.Geometry.HoldsUntouchedTemplate());
+    ASSERT_TRUE(f.ShowDrawing());
+    for (const QString& geometry : {f.Geometry.Text(), QStringLiteral(" \r\n\t")}) {
+        f.Geometry.SetText(geometry);
+        f.Log.LogLB->clear();
+        f.Form.CompileProgram();
+        ASSERT_TRUE(f.Form.ShaderProgram()->Linked());
+        EXPECT_EQ(f.Form.ShaderProgram()->Count(), 2);
+        EXPECT_TRUE(f.LogHas("[geo] left out of the program"));
+        const QImage frame = f.Form.GrabFrame();
+        const QPoint below(frame.width() / 2, frame.height() / 2 + 15);
+        EXPECT_TRUE(Near(PixelAt(frame, below), QColor(0, 255, 0)))
+            << PixelAt(frame, below).name().toStdString();
+    }
+    // A geometry shader of the user's own is compiled as always.
+    f.Geometry.SetText("#version 150\nlayout(triangles) in;\nlayout(triangle_strip, max_vertices = 3) out;\n"
+                       "void main() { for (int i = 0; i < 3; ++i) { gl_Position = gl_in[i].gl_Position; "
+                       "EmitVertex(); } EndPrimitive(); }\n");
+    EXPECT_FALSE(f.Geometry.HoldsUntouchedTemplate());
+    f.Log.LogLB->clear();
+    f.Form.CompileProgram();
+    EXPECT_EQ(f.Form.ShaderProgram()->Count(), 3);
+    EXPECT_FALSE(f.LogHas("[geo] left out of the program"));
+}
+
 TEST(RenderForm, TexturedSphereFrameAndPostProcessingInversion)
 {
     TempDir folder;

@@ -569,6 +569,13 @@ bool TBasicEditorForm::SaveSourceFile(const QString& name, bool overwriteKnown)
     return true;
 }
 
+bool TBasicEditorForm::HoldsUntouchedTemplate() const
+{
+    const auto normalized = [](QString text) { return text.replace("\r\n", "\n").trimmed(); };
+    const QString source = DefaultSource();
+    return !source.isEmpty() && normalized(Text()) == normalized(source);
+}
+
 void TBasicEditorForm::AddErrorMark(int line, const QString& message)
 {
     std::vector<TErrorMark> marks = SynEdit->ErrorMarks();

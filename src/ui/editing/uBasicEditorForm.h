@@ -118,6 +118,9 @@ public:
     // The description shown for the selected completion item (markup), empty when none.
     const std::string& DescriptionText() const { return m_description; }
 
+    // The text is still the new-editor template of the stage (line breaks and surrounding blanks aside).
+    bool HoldsUntouchedTemplate() const;
+
     // Default file name of the stage and its extension (".vert").
     QString DefaultFileName() const;
     QString StageExtension() const;

@@ -509,6 +509,15 @@ void TRenderForm::BuildProgram(TglShaderProgram& program)
         const QString text = editor ? editor->Text() : QString();
         if (text.isEmpty())
             continue;
+        // A geometry shader that emits nothing would hide every object without a word: a blank editor or
+        // its untouched template stays out of the program, and the log says so.
+        if (types[stage] == GL_GEOMETRY_SHADER &&
+            (text.trimmed().isEmpty() || editor->HoldsUntouchedTemplate())) {
+            m_logForm.AddLogEntry(
+                QStringLiteral("[geo] left out of the program: the editor holds no geometry "
+                               "shader of its own"));
+            continue;
+        }
         std::unique_ptr<TglShaderObject> object;
         try {
             object = std::make_unique<TglShaderObject>(
