@@ -18,7 +18,8 @@ std::map<std::string, std::string> ValidSources()
 {
     return {
         {"strings.txt",
-         "# texts\n0 | LANGUAGE_NAME | English\n78 | LOAD_ERROR | Error: \n112 | FILTER | A (*.a)|*.a\n"},
+         "# texts\n0 | LANGUAGE_NAME | English\n78 | LOAD_ERROR | Error: \n+ | ADDED_TEXT | Added | later\n"
+         "112 | FILTER | A (*.a)|*.a\n"},
         {"directives.txt", "version\ndefine\n"},
         {"keywords.txt", "uniform\n"},
         {"types.txt",
@@ -70,6 +71,14 @@ TEST(DataSources, BuildsTheDatabaseWithDescriptionsAfterTheInterfaceTexts)
     EXPECT_EQ(data.Variables.Find("gl_in")->ArraySize, "");
 
     EXPECT_EQ(data.Constants.Find("gl_MaxLights")->Value, 8);
+
+    // A text added after the numbered range follows every description and is found by its name.
+    EXPECT_EQ(data.GetNamedString("ADDED_TEXT", "fallback"), "Added | later");
+    EXPECT_EQ(data.GetNamedString("NOT_THERE", "fallback"), "fallback");
+    const TglslString* added = data.Strings.GetEntry(data.Strings.Count() - 1);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->Name, "ADDED_TEXT");
+    EXPECT_GT(added->Number, data.Functions.Find("abs")->DescriptionNumber);
     const TglslFunction* abs = data.Functions.Find("abs");
     ASSERT_NE(abs, nullptr);
     EXPECT_EQ(abs->Count(), 4);
@@ -107,6 +116,8 @@ TEST(DataSources, ABadLineFailsWithFileAndLine)
         {"variables.txt", "gl_x | float | v | in | - | 4 | X.\n", "variables.txt:1: the array field"},
         {"strings.txt", "0 | A | a\n200 | B | b\n", "strings.txt:2: the string number"},
         {"strings.txt", "0 | A | a\n0 | B | b\n", "strings.txt:2: string number 0 is given twice"},
+        {"strings.txt", "+ | A | a\n0 | A | b\n", "strings.txt:2: the name A is given twice"},
+        {"strings.txt", "0 | A | a\n+ | A | b\n", "strings.txt:2: the name A is given twice"},
         {"keywords.txt", "uniform\nconst x\n", "keywords.txt:2: expected one word"},
         {"types.txt", "type float | A.\ntype uniform | U.\n",
          "types.txt:2: \"uniform\" is listed in keywords.txt too"},

@@ -34,6 +34,12 @@ std::string TglslData::GetString(std::int32_t number, std::string_view fallback)
     return text ? *text : std::string(fallback);
 }
 
+std::string TglslData::GetNamedString(std::string_view name, std::string_view fallback) const
+{
+    const std::string* text = Strings.TextOfName(name);
+    return text ? *text : std::string(fallback);
+}
+
 void TglslData::ReadFrom(TStream& stream)
 {
     Strings.ReadFromStream(stream);
@@ -202,4 +208,9 @@ bool FreeGlslData()
 std::string GetString(std::int32_t number, std::string_view fallback)
 {
     return GetGlslData().GetString(number, fallback);
+}
+
+std::string GetNamedString(std::string_view name, std::string_view fallback)
+{
+    return GetGlslData().GetNamedString(name, fallback);
 }

@@ -69,6 +69,8 @@ public:
 
     // The text of a number, or `fallback` where the table has none.
     std::string GetString(std::int32_t number, std::string_view fallback = {}) const;
+    // An interface text of the added range, by its entry name.
+    std::string GetNamedString(std::string_view name, std::string_view fallback) const;
 
     void ReadFrom(TStream& stream);
     void WriteTo(TStream& stream);
@@ -94,3 +96,4 @@ bool GlslDataExists();
 bool FreeGlslData();
 // The text of a number from the database's string table, or the fallback.
 std::string GetString(std::int32_t number, std::string_view fallback = {});
+std::string GetNamedString(std::string_view name, std::string_view fallback);

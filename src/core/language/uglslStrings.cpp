@@ -59,6 +59,14 @@ const std::string* TglslStrings::TextRef(std::int32_t number) const
     return (slot && !slot->empty()) ? slot : nullptr;
 }
 
+const std::string* TglslStrings::TextOfName(std::string_view name) const
+{
+    for (const auto& entry : m_entries)
+        if (!entry->Deleted && entry->Name == name)
+            return TextRef(entry->Number);
+    return nullptr;
+}
+
 const std::string& TglslStrings::GetText(std::int32_t number) const
 {
     const std::string* text = TextRef(number);

@@ -28,6 +28,9 @@ public:
     const std::string& GetText(std::int32_t number) const;
     // The existing text of the number, or nullptr.
     const std::string* TextRef(std::int32_t number) const;
+    // The existing text of the live entry of that name, or nullptr. Interface texts added after the
+    // numbered range are found by name, so a database that lacks them shows the caller's fallback.
+    const std::string* TextOfName(std::string_view name) const;
     // The entry at a list index, or nullptr when it is deleted; links it to its slot on the way.
     TglslString* GetEntry(int index);
     TglslString* NewString();

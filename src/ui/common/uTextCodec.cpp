@@ -43,3 +43,8 @@ QString StringText(std::int32_t number, std::string_view fallback)
 {
     return DecodeText(GetString(number, fallback));
 }
+
+QString NamedText(std::string_view name, std::string_view fallback)
+{
+    return DecodeText(GetNamedString(name, fallback));
+}

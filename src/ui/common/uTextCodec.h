@@ -27,3 +27,5 @@ std::string ToBytes(const QString& text);
 
 // A text of the string table for the interface, or `fallback` where the table has none.
 QString StringText(std::int32_t number, std::string_view fallback = {});
+// An interface text added after the numbered range (data/strings.txt lines numbered "+"), by name.
+QString NamedText(std::string_view name, std::string_view fallback);
