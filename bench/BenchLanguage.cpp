@@ -1,5 +1,6 @@
-// The scanner against the bare cost of classifying each byte, and loading, saving and building the
-// completion lists of a database the size of the shipped one.
+// The scanner against the bare cost of classifying each byte, the search for a text's own names, and
+// loading, saving and building the completion lists of a database the size of the shipped one.
+#include "core/language/uSourceScan.h"
 #include "core/language/uSynHighlighterGLSL.h"
 #include "core/language/uglslData.h"
 
@@ -92,6 +93,20 @@ void BM_ScanGlsl(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * TotalBytes()));
 }
 BENCHMARK(BM_ScanGlsl)->Unit(benchmark::kMillisecond);
+
+// The names a 50,000-line text declares, found once the typing pauses: against BM_ScanGlsl, what the
+// declaration walk adds to the scan.
+void BM_FindSourceNames(benchmark::State& state)
+{
+    TSynHighlighterGLSL h;
+    for (int kind = 0; kind < 5; ++kind)
+        for (const auto& word : Words(kind))
+            h.AddWord(word, kind);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FindSourceNames(h, GeneratedLines()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * TotalBytes()));
+}
+BENCHMARK(BM_FindSourceNames)->Unit(benchmark::kMillisecond);
 
 // The floor: one table lookup per byte, nothing else.
 void BM_ClassifyBytes(benchmark::State& state)

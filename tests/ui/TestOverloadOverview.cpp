@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 #include <chrono>
@@ -318,10 +319,12 @@ TEST_F(OverloadOverview, StandsAboveTheCaretAndStaysOnTheScreen)
     const QRect area = screen->availableGeometry();
     const int h = QFontMetrics(overview.font()).height();
 
-    QCursor::setPos(area.left() + 100, area.top() + 400);
+    // Far enough down for every line of mix.
+    QCursor::setPos(area.left() + 100, area.top() + 800);
     ASSERT_TRUE(ShowFunction(overview, "mix"));
     const QPoint caret = QCursor::pos();
     const int lines = static_cast<int>(overview.Lines().size());
+    ASSERT_LT(2 + h * lines, 800 - h);
     EXPECT_EQ(overview.geometry().left(), caret.x());
     EXPECT_EQ(overview.height(), 2 + h * lines);
     EXPECT_EQ(overview.geometry().bottom() + 1, caret.y() - static_cast<int>(std::nearbyint(h / 2.0)));
@@ -330,11 +333,30 @@ TEST_F(OverloadOverview, StandsAboveTheCaretAndStaysOnTheScreen)
         widest = std::max(widest, MarkupTextWidth(PlainRuns(line.Text), overview.font()));
     EXPECT_EQ(overview.width(), 2 + static_cast<int>(std::ceil(widest)) + 5);
 
+    EXPECT_FALSE(overview.ScrollBar()->isVisible());
+
     // Near the right edge it moves left to end at the edge.
-    QCursor::setPos(area.right() - 20, area.top() + 400);
+    QCursor::setPos(area.right() - 20, area.top() + 800);
     overview.PlaceOverview();
     EXPECT_EQ(overview.geometry().right(), area.right());
     EXPECT_LT(overview.geometry().left(), area.right() - 20);
+
+    // With less room above than its lines need, it keeps to the screen's top and scrolls the rest.
+    const int room = lines / 2;
+    QCursor::setPos(area.left() + 100, area.top() + room * h + 2 + (h + 1) / 2);
+    overview.PlaceOverview();
+    EXPECT_EQ(overview.VisibleLines(), room);
+    EXPECT_EQ(overview.height(), 2 + h * room);
+    EXPECT_GE(overview.geometry().top(), area.top());
+    EXPECT_TRUE(overview.ScrollBar()->isVisible());
+    overview.ScrollBar()->setValue(overview.ScrollBar()->maximum());
+    EXPECT_EQ(overview.FirstLine(), lines - room);
+
+    // At the very top it goes below the caret line.
+    QCursor::setPos(area.left() + 100, area.top());
+    overview.PlaceOverview();
+    EXPECT_GE(overview.geometry().top(), area.top() + h);
+    EXPECT_LE(overview.geometry().bottom(), area.bottom());
 
     // Wider than the screen: it starts at the screen's left edge.
     QFont huge = overview.font();

@@ -25,12 +25,26 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 bool IsIdentifierChar(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_';
+}
+
+// A line as the 8-bit scanner reads it: one byte per character, so offsets stay columns. A null or a
+// character beyond Latin-1 becomes a byte the scanner takes for no word.
+std::string ScannerBytes(const QString& text)
+{
+    std::string bytes(static_cast<std::size_t>(text.size()), '\0');
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        bytes[static_cast<std::size_t>(i)] = (c == 0 || c > 0xFF) ? '\x80' : static_cast<char>(c);
+    }
+    return bytes;
 }
 
 struct TStageInfo {
@@ -181,6 +195,14 @@ TBasicEditorForm::TBasicEditorForm(TEditorsForm* editorsForm, QWidget* parent)
         if (SynCompletion->IsOpen())
             SynCompletion->Close();
     });
+
+    // The text's own names are found again once the typing pauses, never on every key.
+    m_sourceNamesTimer = new QTimer(this);
+    m_sourceNamesTimer->setSingleShot(true);
+    m_sourceNamesTimer->setInterval(QuietTime);
+    connect(m_sourceNamesTimer, &QTimer::timeout, this, &TBasicEditorForm::RefreshSourceNames);
+    connect(SynEdit->document(), &QTextDocument::contentsChange, m_sourceNamesTimer,
+            qOverload<>(&QTimer::start));
 }
 
 void TBasicEditorForm::Initialize(TShaderStage stage)
@@ -201,6 +223,9 @@ void TBasicEditorForm::Initialize(TShaderStage stage)
 
 TBasicEditorForm::~TBasicEditorForm()
 {
+    // Losing the focus while the children go closes the popup; by then this window is no longer one.
+    SynCompletion->OnClose = nullptr;
+    SynCompletion->Close();
     // The overview's worker must be gone before the completion lists it never reads are freed.
     delete Overview;
     Overview = nullptr;
@@ -361,8 +386,82 @@ void TBasicEditorForm::ApplyLanguage()
 
 void TBasicEditorForm::RefreshCompletionLists()
 {
-    GetGlslData().BuildCompletionLists(m_displayList, m_insertList, Stage, m_descriptionList);
+    GetGlslData().BuildCompletionLists(m_databaseDisplayList, m_databaseInsertList, Stage,
+                                       m_databaseDescriptionList);
+    MergeDefaultLists();
+}
+
+namespace {
+
+// A name of the text as a completion item: drawn like the database's items of its kind, with a mark
+// that it is the text's own.
+std::string SourceNameDisplay(const TSourceName& name, const TSynHighlighterGLSL& h, const std::string& mark)
+{
+    const std::string type = AttributeMarkup(h.TypeAttri()) + name.TypeName + " ";
+    const std::string identifier = AttributeMarkup(h.IdentifierAttri());
+    std::string display;
+    switch (name.Kind) {
+    case TSourceNameKind::Variable:
+        display = type + AttributeMarkup(h.VarAttri()) + name.Name;
+        break;
+    case TSourceNameKind::Parameter:
+        display = type + identifier + name.Name;
+        break;
+    case TSourceNameKind::Function:
+        display = type + AttributeMarkup(h.FuncAttri()) + name.Name + AttributeMarkup(h.SymbolAttri()) + "()";
+        break;
+    case TSourceNameKind::Struct:
+        display = AttributeMarkup(h.TypeAttri()) + name.Name + identifier + " [struct]";
+        break;
+    case TSourceNameKind::Macro:
+        display = AttributeMarkup(h.DirectAttri()) + "#define " + identifier + name.Name;
+        break;
+    }
+    return display + AttributeMarkup(h.CommentAttri()) + "  " + mark;
+}
+
+} // namespace
+
+void TBasicEditorForm::MergeDefaultLists()
+{
+    const TSynHighlighterGLSL& h = GetGlslData().Highlighter();
+    const std::string mark = ToBytes(StringText(197, "(in this text)"));
+    m_displayList.clear();
+    m_insertList.clear();
+    m_descriptionList.clear();
+    for (const TSourceName& name : m_sourceNames) {
+        // A name the database offers already (a redeclared built-in) is listed once, as the database's.
+        if (std::find(m_databaseInsertList.begin(), m_databaseInsertList.end(), name.Name) !=
+            m_databaseInsertList.end())
+            continue;
+        m_displayList.push_back(SourceNameDisplay(name, h, mark));
+        m_insertList.push_back(name.Name);
+        m_descriptionList.push_back(nullptr);
+    }
+    m_ownItems = static_cast<int>(m_insertList.size());
+    m_displayList.insert(m_displayList.end(), m_databaseDisplayList.begin(), m_databaseDisplayList.end());
+    m_insertList.insert(m_insertList.end(), m_databaseInsertList.begin(), m_databaseInsertList.end());
+    m_descriptionList.insert(m_descriptionList.end(), m_databaseDescriptionList.begin(),
+                             m_databaseDescriptionList.end());
     UseDefaultLists();
+}
+
+void TBasicEditorForm::RefreshSourceNames()
+{
+    // The open popup filters the lists it was given; they change once it has closed.
+    if (SynCompletion->IsOpen()) {
+        m_sourceNamesTimer->start();
+        return;
+    }
+    std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(SynEdit->document()->blockCount()));
+    for (QTextBlock block = SynEdit->document()->firstBlock(); block.isValid(); block = block.next())
+        lines.push_back(ScannerBytes(block.text()));
+    std::vector<TSourceName> names = FindSourceNames(GetGlslData().Highlighter(), lines);
+    if (names == m_sourceNames)
+        return;
+    m_sourceNames = std::move(names);
+    MergeDefaultLists();
 }
 
 QString TBasicEditorForm::DefaultFileName() const
@@ -691,10 +790,43 @@ void TBasicEditorForm::changeEvent(QEvent* event)
 
 // --- keys ---------------------------------------------------------------------------------------------
 
+bool TBasicEditorForm::EnterEndsTypedItem(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        return false;
+    if (SynCompletion->ItemChosen() || SynCompletion->TypedText() != SynCompletion->SelectedInsertText())
+        return false;
+    // An array still gets its brackets from the completion.
+    const TglslVariable* variable = GetGlslData().Variables.Find(ToBytes(SynCompletion->TypedText()));
+    if (ListMode == TListMode::Default && variable && variable->IsArray)
+        return false;
+    SynCompletion->Close();
+    return true;
+}
+
+bool TBasicEditorForm::CaretInCode() const
+{
+    const QTextCursor cursor = SynEdit->textCursor();
+    const QTextBlock block = cursor.block();
+    const QString line = block.text();
+    const int column = cursor.positionInBlock() - 1; // the character just typed
+    if (column < 0)
+        return true;
+    // A word that starts with a digit is a number («1e5», «0x1F», «2.0f»).
+    int start = column;
+    while (start > 0 && IsIdentifierChar(line[start - 1]))
+        --start;
+    if (line[start].isDigit())
+        return false;
+    const int previousState = block.previous().isValid() ? block.previous().userState() : 0;
+    return !InComment(GetGlslData().Highlighter(), ScannerBytes(line),
+                      static_cast<std::uint8_t>(std::max(0, previousState)), column);
+}
+
 bool TBasicEditorForm::SynEditKeyDown(QKeyEvent* event)
 {
     if (SynCompletion->IsOpen())
-        return SynCompletion->HandleKey(event);
+        return EnterEndsTypedItem(event) ? false : SynCompletion->HandleKey(event);
     if (event->key() == Qt::Key_Space && (event->modifiers() & Qt::ControlModifier)) {
         SynCompletion->Execute();
         return true;
@@ -725,7 +857,8 @@ bool TBasicEditorForm::SynEditKeyPress(QChar c)
         return TypeOverAutoBracket();
     if (u == '#') {
         SynEdit->TypeChar(c);
-        SynCompletion->Execute();
+        if (CaretInCode())
+            SynCompletion->Execute();
         return true;
     }
     if (u == '(' || u == ',') {
@@ -738,7 +871,8 @@ bool TBasicEditorForm::SynEditKeyPress(QChar c)
         if (!type || !type->IsStruct)
             return false;
         SynEdit->TypeChar(c);
-        SynCompletion->Execute();
+        if (CaretInCode())
+            SynCompletion->Execute();
         return true;
     }
     if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_') {
@@ -748,7 +882,8 @@ bool TBasicEditorForm::SynEditKeyPress(QChar c)
             SynEdit->setTextCursor(cursor);
         }
         SynEdit->TypeChar(c);
-        SynCompletion->Execute();
+        if (CaretInCode())
+            SynCompletion->Execute();
         return true;
     }
     return false;
@@ -784,8 +919,15 @@ const TglslType* TBasicEditorForm::ResolveType(const QString& word) const
 {
     TglslData& data = GetGlslData();
     std::string name = ToBytes(word);
-    if (const TglslVariable* variable = data.Variables.Find(name))
+    if (const TglslVariable* variable = data.Variables.Find(name)) {
         name = variable->TypeName;
+    } else {
+        // A variable the text declares of a database struct («gl_LightSourceParameters light;»).
+        const auto own = std::find_if(m_sourceNames.begin(), m_sourceNames.end(),
+                                      [&](const TSourceName& source) { return source.Name == name; });
+        if (own != m_sourceNames.end())
+            name = own->TypeName;
+    }
     return data.Types.Find(name);
 }
 
@@ -793,7 +935,7 @@ void TBasicEditorForm::UseDefaultLists()
 {
     MemberType = nullptr;
     ListMode = TListMode::Default;
-    SynCompletion->SetItems(&m_displayList, &m_insertList);
+    SynCompletion->SetItems(&m_displayList, &m_insertList, m_ownItems);
 }
 
 bool TBasicEditorForm::UseMemberLists(const TglslType* type)

@@ -3,6 +3,7 @@
 // the bytes they are, and follows changes other programs make to the open file.
 #pragma once
 
+#include "core/language/uSourceScan.h"
 #include "core/language/uglslClasses.h"
 #include "ui/common/uTextCodec.h"
 
@@ -117,6 +118,10 @@ public:
     const TglslFunction* FindFunction(const QString& name) const;
     // The description shown for the selected completion item (markup), empty when none.
     const std::string& DescriptionText() const { return m_description; }
+    // The names the text declares, offered ahead of the database's words; found again once the
+    // typing has paused for QuietTime milliseconds.
+    static constexpr int QuietTime = 300;
+    const std::vector<TSourceName>& SourceNames() const { return m_sourceNames; }
 
     // The text is still the new-editor template of the stage (line breaks and surrounding blanks aside).
     bool HoldsUntouchedTemplate() const;
@@ -144,6 +149,13 @@ private:
     void CompletionInserted(const QString& text, QChar endChar);
     void SynCompletionClose();
     bool TypeOverAutoBracket();
+    // Enter on an item that is typed already needs no completion: the popup closes for the new line.
+    bool EnterEndsTypedItem(QKeyEvent* event);
+    // An automatic popup opens in code only: not in a comment, not in a number.
+    bool CaretInCode() const;
+    void RefreshSourceNames();
+    // The default set: the text's own names, then the database's items.
+    void MergeDefaultLists();
     // Shows the save dialog; the chosen name with the enforced extension, or empty when cancelled.
     QString AskSaveName();
     QString StageFilter() const;
@@ -157,6 +169,12 @@ private:
     std::vector<std::string> m_displayList;
     std::vector<std::string> m_insertList;
     std::vector<const std::string*> m_descriptionList;
+    std::vector<std::string> m_databaseDisplayList;
+    std::vector<std::string> m_databaseInsertList;
+    std::vector<const std::string*> m_databaseDescriptionList;
+    std::vector<TSourceName> m_sourceNames;
+    int m_ownItems = 0; // the leading items of the default lists that are the text's own names
+    QTimer* m_sourceNamesTimer;
     std::string m_description;
     // Where completion put a closing "]" for the index the user types next; null when none.
     QTextCursor m_autoBracket;

@@ -13,6 +13,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include <atomic>
 #include <chrono>
@@ -203,8 +206,37 @@ TOverloadOverview::TOverloadOverview(TSynEdit* editor, QWidget* parent)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
-    if (m_editor)
+    m_scrollBar = new QScrollBar(Qt::Vertical, this);
+    m_scrollBar->setFocusPolicy(Qt::NoFocus);
+    m_scrollBar->hide();
+    connect(m_scrollBar, &QScrollBar::valueChanged, this, [this](int value) {
+        m_firstLine = value;
+        update();
+    });
+    if (m_editor) {
         setFont(m_editor->font());
+        // The hint belongs to the typing: it goes when the keys go to another widget, window, dialog or
+        // menu (a window without a focus widget of its own moves only the focus window).
+        m_editor->installEventFilter(this);
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+            if ((m_function || isVisible()) && window != m_editor->window()->windowHandle())
+                HideOverview();
+        });
+    }
+}
+
+bool TOverloadOverview::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_editor && event->type() == QEvent::FocusOut && (m_function || isVisible()))
+        HideOverview();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TOverloadOverview::wheelEvent(QWheelEvent* event)
+{
+    if (!m_scrollBar->isVisible())
+        return QWidget::wheelEvent(event);
+    QCoreApplication::sendEvent(m_scrollBar, event);
 }
 
 TOverloadOverview::~TOverloadOverview()
@@ -327,7 +359,7 @@ void TOverloadOverview::PlaceOverview()
 
     const QPoint caret = CaretScreenPos();
     const int y = caret.y() - RoundHalfToEven(h / 2.0);
-    const int height = 2 * f + h * static_cast<int>(m_lines.size());
+    const int lineCount = static_cast<int>(m_lines.size());
     int width = this->width();
     if (w > 0)
         width = 2 * f + static_cast<int>(std::ceil(w)) + 5;
@@ -340,14 +372,32 @@ void TOverloadOverview::PlaceOverview()
         screen = m_editor->screen();
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect area = screen->availableGeometry();
-        if (left + width > area.x() + area.width())
-            left = area.x() + area.width() - width;
-        if (left < area.x())
-            left = area.x();
-    }
-    setGeometry(left, y - height, width, height);
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 20, 1 << 20);
+
+    // Above the caret line; below it when hardly any line fits above (a caret near the screen's top).
+    // Lines beyond the room are reached with the scroll bar.
+    const int below = caret.y() + h + 2; // under the caret line
+    const int roomAbove = (y - area.top() - 2 * f) / std::max(1, h);
+    const int roomBelow = (area.bottom() + 1 - below - 2 * f) / std::max(1, h);
+    const bool placeBelow = roomAbove < std::min(lineCount, MinLinesAbove) && roomBelow > roomAbove;
+    m_visibleLines = std::max(1, std::min(lineCount, placeBelow ? roomBelow : roomAbove));
+    const int height = 2 * f + h * m_visibleLines;
+    const bool scrolls = m_visibleLines < lineCount;
+    if (scrolls)
+        width += m_scrollBar->sizeHint().width();
+    m_scrollBar->setRange(0, std::max(0, lineCount - m_visibleLines));
+    m_scrollBar->setPageStep(std::max(1, m_visibleLines));
+    m_scrollBar->setValue(0);
+    m_firstLine = 0;
+    m_scrollBar->setGeometry(width - f - m_scrollBar->sizeHint().width(), f, m_scrollBar->sizeHint().width(),
+                             height - 2 * f);
+    m_scrollBar->setVisible(scrolls);
+
+    if (left + width > area.x() + area.width())
+        left = area.x() + area.width() - width;
+    if (left < area.x())
+        left = area.x();
+    setGeometry(left, placeBelow ? below : std::max(area.top(), y - height), width, height);
 }
 
 void TOverloadOverview::paintEvent(QPaintEvent*)
@@ -362,15 +412,17 @@ void TOverloadOverview::paintEvent(QPaintEvent*)
     const bool marked = m_highlighter != nullptr;
     const QFont base = font();
     painter.setPen(Qt::black);
-    for (std::size_t b = 0; b < m_lines.size(); ++b) {
+    const int textRight = m_scrollBar->isVisible() ? m_scrollBar->x() : width();
+    const std::size_t last = std::min(m_lines.size(), static_cast<std::size_t>(m_firstLine + m_visibleLines));
+    for (std::size_t b = static_cast<std::size_t>(m_firstLine); b < last; ++b) {
         const TOverviewLine& line = m_lines[b];
-        const int top = f + static_cast<int>(b) * h;
+        const int top = f + (static_cast<int>(b) - m_firstLine) * h;
         if (m_paramIndex >= 0 && m_paramIndex < static_cast<int>(line.Params.size())) {
             const TParamHighlight& param = line.Params[static_cast<std::size_t>(m_paramIndex)];
             painter.fillRect(QRect(f + param.Start + 4, top, param.End - param.Start + 2, h), HighlightColor);
         }
         painter.save();
-        painter.setClipRect(QRect(f + 5, top + 1, width() - f - 5, h));
+        painter.setClipRect(QRect(f + 5, top + 1, textRight - f - 5, h));
         DrawMarkupText(painter, marked ? ParseMarkup(line.Text) : PlainRuns(line.Text), base, f + 5, top + 1);
         painter.restore();
     }

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QWidget>
 
+class QScrollBar;
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,8 +54,13 @@ public:
     bool WorkerFinished() const;
     // The lines of the last finished run (empty while a run is under way).
     const std::vector<TOverviewLine>& Lines() const { return m_lines; }
-    // Places the window above the caret, clamped to the screen under the caret.
+    // Places the window above the caret (below it when the screen has no room above), clamped to the
+    // screen under the caret; lines that do not fit are scrolled to.
     void PlaceOverview();
+    // The lines shown at once, and the first of them.
+    int VisibleLines() const { return m_visibleLines; }
+    int FirstLine() const { return m_firstLine; }
+    QScrollBar* ScrollBar() const { return m_scrollBar; }
 
 signals:
     // A run finished and the window was shown (tests and the popup's focus handling listen).
@@ -61,6 +68,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class TUpdateItemListThread;
@@ -72,6 +81,8 @@ private:
     QPoint CaretScreenPos() const;
     // The frame drawn around the lines, in pixels.
     static constexpr int FrameWidth = 1;
+    // Fewer lines than this fitting above the caret put the overview below the caret line.
+    static constexpr int MinLinesAbove = 3;
 
     TSynEdit* m_editor;
     TSynHighlighterGLSL* m_highlighter = nullptr;
@@ -83,6 +94,9 @@ private:
     std::uint32_t m_startTick = 0;
     // Counts runs, so a result that arrives for a run this window has given up on is dropped.
     std::uint64_t m_generation = 0;
+    QScrollBar* m_scrollBar;
+    int m_visibleLines = 0;
+    int m_firstLine = 0;
 };
 
 // Where the call around the caret begins: the called name and the parameter the caret is in.

@@ -14,6 +14,7 @@
 #include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -200,20 +201,28 @@ TSynCompletion::TSynCompletion(TSynEdit* editor)
     layout->addWidget(m_list);
     layout->addWidget(m_description);
 
-    connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) { SelectRow(index.row()); });
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) { ChooseRow(index.row()); });
     connect(m_list, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
-        SelectRow(index.row());
+        ChooseRow(index.row());
         Complete(QChar());
+    });
+    // The list is of no use once the keys go elsewhere: another widget, window, dialog or menu. A
+    // window that takes no focus widget of its own moves no keyboard focus, only the focus window.
+    editor->installEventFilter(this);
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+        if (m_open && window != m_editor->window()->windowHandle())
+            Close();
     });
 }
 
 TSynCompletion::~TSynCompletion() = default;
 
 void TSynCompletion::SetItems(const std::vector<std::string>* displayList,
-                              const std::vector<std::string>* insertList)
+                              const std::vector<std::string>* insertList, int exactCaseItems)
 {
     m_display = displayList;
     m_insert = insertList;
+    m_exactCaseItems = exactCaseItems;
     m_model->SetSet(displayList);
     if (m_open)
         FilterOrClose();
@@ -242,6 +251,28 @@ int TSynCompletion::SelectedIndex() const
     if (row < 0 || row >= ShownCount())
         return -1;
     return m_model->Shown[static_cast<std::size_t>(row)];
+}
+
+QString TSynCompletion::SelectedInsertText() const
+{
+    return ShownInsertText(m_list->currentIndex().row());
+}
+
+bool TSynCompletion::TypedTextNamesSelection() const
+{
+    const int index = SelectedIndex();
+    if (index < 0)
+        return false;
+    const Qt::CaseSensitivity sensitivity =
+        index < m_exactCaseItems ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    return m_typed.compare(SelectedInsertText(), sensitivity) == 0;
+}
+
+bool TSynCompletion::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_editor && event->type() == QEvent::FocusOut && m_open)
+        Close();
+    return QFrame::eventFilter(watched, event);
 }
 
 bool TSynCompletion::Execute()
@@ -273,17 +304,24 @@ bool TSynCompletion::Execute()
 bool TSynCompletion::Filter()
 {
     std::vector<int> shown;
+    // The item the typed text names, in its own case before any other case.
     int exact = -1;
+    int exactCase = -1;
     if (m_insert && m_display && m_insert->size() == m_display->size()) {
         for (std::size_t i = 0; i < m_insert->size(); ++i) {
             const QString text = DecodeText((*m_insert)[i]);
             if (!StartsWithIgnoringCase(text, m_typed))
                 continue;
-            if (exact < 0 && text.size() == m_typed.size())
-                exact = static_cast<int>(shown.size());
+            if (text.size() == m_typed.size()) {
+                if (exact < 0)
+                    exact = static_cast<int>(shown.size());
+                if (exactCase < 0 && text == m_typed)
+                    exactCase = static_cast<int>(shown.size());
+            }
             shown.push_back(static_cast<int>(i));
         }
     }
+    m_chosen = false;
     if (shown.empty()) {
         m_model->SetShown({});
         return false;
@@ -291,7 +329,7 @@ bool TSynCompletion::Filter()
     m_model->SetShown(std::move(shown));
     const int rows = std::min(VisibleRows, ShownCount());
     m_list->setFixedHeight(rows * m_list->sizeHintForRow(0) + 2);
-    SelectRow(exact >= 0 ? exact : 0);
+    SelectRow(exactCase >= 0 ? exactCase : exact >= 0 ? exact : 0);
     if (isVisible())
         PlaceAtCaret();
     return true;
@@ -323,6 +361,12 @@ void TSynCompletion::SelectRow(int row)
     m_list->scrollTo(index);
     if (OnSelectionChanged)
         OnSelectionChanged(m_model->Shown[static_cast<std::size_t>(row)]);
+}
+
+void TSynCompletion::ChooseRow(int row)
+{
+    SelectRow(row);
+    m_chosen = true;
 }
 
 void TSynCompletion::SetDescription(const std::string& markup)
@@ -403,11 +447,10 @@ void TSynCompletion::Complete(QChar endChar)
     if (OnInserted)
         OnInserted(text, endChar);
     Close();
-    if (!endChar.isNull()) {
+    // The trigger character is left to the editor's own key handling, which opens the member list
+    // only when the completed word is a struct.
+    if (!endChar.isNull() && endChar != TriggerChar)
         m_editor->TypeChar(endChar);
-        if (endChar == TriggerChar)
-            Execute();
-    }
 }
 
 bool TSynCompletion::HandleKey(QKeyEvent* event)
@@ -426,22 +469,22 @@ bool TSynCompletion::HandleKey(QKeyEvent* event)
     case Qt::Key_AltGr:
         return false; // a modifier alone changes nothing
     case Qt::Key_Up:
-        SelectRow(ctrl ? 0 : std::max(0, row - 1));
+        ChooseRow(ctrl ? 0 : std::max(0, row - 1));
         return true;
     case Qt::Key_Down:
-        SelectRow(ctrl ? last : std::min(last, row + 1));
+        ChooseRow(ctrl ? last : std::min(last, row + 1));
         return true;
     case Qt::Key_Home:
-        SelectRow(0);
+        ChooseRow(0);
         return true;
     case Qt::Key_End:
-        SelectRow(last);
+        ChooseRow(last);
         return true;
     case Qt::Key_PageUp:
-        SelectRow(std::max(0, row - VisibleRows));
+        ChooseRow(std::max(0, row - VisibleRows));
         return true;
     case Qt::Key_PageDown:
-        SelectRow(std::min(last, row + VisibleRows));
+        ChooseRow(std::min(last, row + VisibleRows));
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -509,8 +552,14 @@ bool TSynCompletion::HandleKey(QKeyEvent* event)
     }
     const QChar c = text[0];
     if (EndOfTokenChars.contains(c)) {
+        // Only an item the user picked, or the one already typed (so case and array brackets still
+        // come right), is completed; anything else would replace the user's own word.
+        if (!m_chosen && !TypedTextNamesSelection()) {
+            Close();
+            return false;
+        }
         Complete(c);
-        return true;
+        return c != TriggerChar;
     }
     if (c.unicode() >= 33 && c.unicode() <= 122) {
         if (!AnyItemStartsWith(m_typed + c)) {

@@ -25,8 +25,11 @@ public:
     explicit TSynCompletion(TSynEdit* editor);
     ~TSynCompletion() override;
 
-    // The item set: parallel lists owned by the caller, which keeps them alive while they are set.
-    void SetItems(const std::vector<std::string>* displayList, const std::vector<std::string>* insertList);
+    // The item set: parallel lists owned by the caller, which keeps them alive while they are set. The
+    // first `exactCaseItems` items are names of the text itself: GLSL tells names apart by case, so
+    // typed text names one of them only in its own case.
+    void SetItems(const std::vector<std::string>* displayList, const std::vector<std::string>* insertList,
+                  int exactCaseItems = 0);
 
     // Handlers, in the order the popup calls them.
     std::function<void(const QString& typedText)> OnExecute;    // before opening; may change the items
@@ -50,6 +53,14 @@ public:
     int ShownCount() const;
     QString ShownInsertText(int row) const;
     int SelectedIndex() const; // in the full set, -1 when nothing is shown
+    QString SelectedInsertText() const;
+    // The user moved the selection (keys or mouse) since the list was last filtered.
+    bool ItemChosen() const { return m_chosen; }
+    // The typed text already is the selected item's insert text (apart from case where that counts).
+    bool TypedTextNamesSelection() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Filters the set by the typed text and selects; false when no item is shown.
@@ -60,6 +71,8 @@ private:
     void FitToContents();
     void PlaceAtCaret();
     void SelectRow(int row);
+    // A row the user picked with the keys or the mouse.
+    void ChooseRow(int row);
 
     TSynEdit* m_editor;
     QListView* m_list;
@@ -69,5 +82,7 @@ private:
     const std::vector<std::string>* m_insert = nullptr;
     QString m_typed;
     int m_start = 1;
+    int m_exactCaseItems = 0;
     bool m_open = false;
+    bool m_chosen = false;
 };
