@@ -267,3 +267,22 @@ TEST_F(CompletionTyping, TheOverviewStaysOnTheScreenAtTheTop)
     overview.ScrollBar()->setValue(overview.ScrollBar()->maximum());
     EXPECT_EQ(overview.FirstLine() + overview.VisibleLines(), static_cast<int>(overview.Lines().size()));
 }
+
+TEST_F(CompletionTyping, ThePopupStaysOnTheScreen)
+{
+    // Fifteen rows of this font are taller than the screen, on either side of the caret.
+    const QRect area = form.screen()->availableGeometry();
+    QFont font = form.SynEdit->font();
+    font.setPixelSize(area.height() / 8);
+    form.SynEdit->setFont(font);
+    form.SynCompletion->setFont(font);
+    form.setGeometry(area.left() + 50, area.top() + area.height() / 3, 800, area.height() / 3);
+    ASSERT_TRUE(ShowActive(form));
+    Type("m");
+    ASSERT_TRUE(form.SynCompletion->IsOpen());
+    ASSERT_GT(form.SynCompletion->ShownCount(), 3);
+    const QRect popup = form.SynCompletion->geometry();
+    EXPECT_GE(popup.top(), area.top());
+    EXPECT_LE(popup.bottom(), area.bottom());
+    EXPECT_GE(List()->height(), List()->sizeHintForRow(0)); // at least one row still shows
+}

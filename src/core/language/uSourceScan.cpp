@@ -3,13 +3,14 @@
 #include "core/language/uSynHighlighterGLSL.h"
 
 #include <algorithm>
-#include <set>
+#include <unordered_set>
 
 namespace {
 
+// A token's text points into the scanned lines, which outlive the walk: no copies of the text.
 struct TToken {
     TtkTokenKind Kind;
-    std::string Text;
+    std::string_view Text;
 };
 
 bool IsIdentifierStart(char c)
@@ -50,6 +51,7 @@ std::vector<TToken> Tokens(TSynHighlighterGLSL& scanner, const std::vector<std::
                            std::vector<TSourceName>& names)
 {
     std::vector<TToken> tokens;
+    tokens.reserve(lines.size() * 8);
     scanner.ResetLineState();
     for (std::size_t n = 0; n < lines.size(); ++n) {
         // The line state carries on from the line before (a block comment that goes on).
@@ -63,7 +65,7 @@ std::vector<TToken> Tokens(TSynHighlighterGLSL& scanner, const std::vector<std::
                     names.push_back({std::move(name), TSourceNameKind::Macro, {}});
                 continue;
             }
-            tokens.push_back({kind, scanner.TokenText()});
+            tokens.push_back({kind, scanner.TokenView()});
         }
     }
     return tokens;
@@ -116,9 +118,9 @@ private:
     bool InStructBody() const { return !m_structBodies.empty() && m_braces >= m_structBodies.back(); }
     bool InParameters() const { return m_parameters > 0 && m_parens >= m_parameters; }
 
-    void Add(std::string name, TSourceNameKind kind, std::string type)
+    void Add(std::string_view name, TSourceNameKind kind, std::string_view type)
     {
-        m_names.push_back({std::move(name), kind, std::move(type)});
+        m_names.push_back({std::string(name), kind, std::string(type)});
     }
 
     void Symbol(char c)
@@ -135,16 +137,16 @@ private:
             if (m_parens < m_parameters)
                 m_parameters = 0;
             if (m_parens < m_listDepth)
-                m_listType.clear();
+                m_listType = {};
             break;
         case '{':
             ++m_braces;
-            m_listType.clear();
+            m_listType = {};
             break;
         case '}':
             if (m_braces > 0)
                 --m_braces;
-            m_listType.clear();
+            m_listType = {};
             if (!m_structBodies.empty() && m_braces < m_structBodies.back()) {
                 m_structBodies.pop_back();
                 // «struct S { ... } s, t;» declares variables of the struct.
@@ -154,7 +156,7 @@ private:
             }
             break;
         case ';':
-            m_listType.clear();
+            m_listType = {};
             break;
         case ',':
             if (!m_listType.empty() && m_parens == m_listDepth && IsNewName(m_i + 1)) {
@@ -167,7 +169,7 @@ private:
         }
     }
 
-    void StartList(const std::string& type)
+    void StartList(std::string_view type)
     {
         ++m_i;
         Add(m_tokens[m_i].Text, TSourceNameKind::Variable, type);
@@ -180,7 +182,7 @@ private:
         if (!IsNewName(m_i + 1))
             return;
         ++m_i;
-        const std::string& name = m_tokens[m_i].Text;
+        const std::string_view name = m_tokens[m_i].Text;
         m_structs.insert(name);
         if (!InStructBody())
             Add(name, TSourceNameKind::Struct, {});
@@ -194,7 +196,7 @@ private:
 
     void Declaration()
     {
-        const std::string& type = m_tokens[m_i].Text;
+        const std::string_view type = m_tokens[m_i].Text;
         std::size_t next = m_i + 1;
         // «float[3] values»: the array size may stand behind the type.
         while (IsSymbol(next, '[')) {
@@ -204,7 +206,7 @@ private:
         }
         if (!IsNewName(next) || InStructBody())
             return;
-        const std::string& name = m_tokens[next].Text;
+        const std::string_view name = m_tokens[next].Text;
         if (InParameters()) {
             m_i = next;
             Add(name, TSourceNameKind::Parameter, type);
@@ -224,11 +226,11 @@ private:
     int m_parens = 0; // ( and [ together
     int m_braces = 0;
     int m_parameters = 0;            // the paren depth of a function's parameters; 0 outside them
-    std::string m_listType;          // the type of the declarator list under way; empty when none
+    std::string_view m_listType;     // the type of the declarator list under way; empty when none
     int m_listDepth = 0;             // the paren depth of that list
     std::vector<int> m_structBodies; // the brace depth of each struct body we are in
-    std::vector<std::string> m_structNames;
-    std::set<std::string> m_structs;
+    std::vector<std::string_view> m_structNames;
+    std::unordered_set<std::string_view> m_structs;
 };
 
 } // namespace

@@ -400,8 +400,19 @@ void TSynCompletion::PlaceAtCaret()
     if (!screen)
         screen = m_editor->screen();
     const QRect area = screen->availableGeometry();
+    // Below the line when it fits, else above; when neither side has the room, the list gives up rows
+    // on the larger side so that the popup stays on the screen.
+    const int roomBelow = area.bottom() + 1 - below.y();
+    const int roomAbove = above.y() - area.top();
+    if (height() > roomBelow && height() > roomAbove) {
+        const int row = std::max(1, m_list->sizeHintForRow(0));
+        const int excess = height() - std::max(roomBelow, roomAbove);
+        const int rows = std::max(1, (m_list->height() - 2 - excess) / row);
+        m_list->setFixedHeight(rows * row + 2);
+        FitToContents();
+    }
     QPoint position = below;
-    if (position.y() + height() > area.bottom() && above.y() - height() >= area.top())
+    if (height() > roomBelow && roomAbove > roomBelow)
         position.setY(above.y() - height());
     position.setX(std::clamp(position.x(), area.left(), std::max(area.left(), area.right() - width())));
     move(position);
