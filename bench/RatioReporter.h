@@ -1,5 +1,6 @@
-// Prints one benchmark's time as a ratio against a baseline measured in the same run; with repetitions
-// the medians stand for both.
+// Prints benchmark figures as ratios against baselines measured in the same run. A figure is a benchmark's
+// "median_ms" counter when it keeps one (the median of its own iterations), else the median of its
+// repetitions, else its mean time; a pair may instead compare one counter of both (memory, say).
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -8,11 +9,19 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
+    struct TPair {
+        std::string Baseline, Subject;
+        double Goal;
+        std::string Counter; // empty: the time
+    };
+
+    explicit TRatioReporter(std::vector<TPair> pairs) : m_pairs(std::move(pairs)) {}
     TRatioReporter(std::string baseline, std::string subject, double goal)
-        : m_baseline(std::move(baseline)), m_subject(std::move(subject)), m_goal(goal)
+        : TRatioReporter({{std::move(baseline), std::move(subject), goal, {}}})
     {
     }
 
@@ -20,10 +29,13 @@ public:
     {
         for (const Run& run : runs) {
             const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                m_medians[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration)
-                m_times[name] = run.GetAdjustedRealTime();
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (!median && run.run_type != Run::RT_Iteration)
+                continue;
+            TFigures& figures = median ? m_medians[name] : m_iterations[name];
+            figures.Time = run.GetAdjustedRealTime();
+            for (const auto& [counter, value] : run.counters)
+                figures.Counters[counter] = value.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -31,22 +43,41 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const double baseline = Time(m_baseline), subject = Time(m_subject);
-        if (baseline > 0 && subject > 0)
-            std::cout << m_subject << " / " << m_baseline << " = " << subject / baseline
-                      << " (goal <= " << m_goal << ")\n";
+        for (const TPair& pair : m_pairs) {
+            const double baseline = Figure(pair.Baseline, pair.Counter),
+                         subject = Figure(pair.Subject, pair.Counter);
+            if (baseline <= 0 || subject <= 0)
+                continue;
+            std::cout << pair.Subject << " / " << pair.Baseline;
+            if (!pair.Counter.empty())
+                std::cout << " (" << pair.Counter << ")";
+            std::cout << " = " << subject << " / " << baseline << " = " << subject / baseline
+                      << " (goal <= " << pair.Goal << ")\n";
+        }
     }
 
 private:
-    double Time(const std::string& name) const
+    struct TFigures {
+        double Time = 0;
+        std::map<std::string, double> Counters;
+    };
+
+    double Figure(const std::string& name, const std::string& counter) const
     {
-        if (const auto median = m_medians.find(name); median != m_medians.end())
-            return median->second;
-        const auto time = m_times.find(name);
-        return time == m_times.end() ? 0 : time->second;
+        for (const auto* source : {&m_medians, &m_iterations}) {
+            const auto found = source->find(name);
+            if (found == source->end())
+                continue;
+            const TFigures& figures = found->second;
+            const std::string key = counter.empty() ? "median_ms" : counter;
+            if (const auto value = figures.Counters.find(key); value != figures.Counters.end())
+                return value->second;
+            if (counter.empty())
+                return figures.Time;
+        }
+        return 0;
     }
 
-    std::string m_baseline, m_subject;
-    double m_goal;
-    std::map<std::string, double> m_times, m_medians;
+    std::vector<TPair> m_pairs;
+    std::map<std::string, TFigures> m_iterations, m_medians;
 };

@@ -415,85 +415,131 @@ TEST(GlslSyntaxHighlighter, ColoursTokensAndCarriesTheCommentState)
     TGlslSyntaxHighlighter adapter(GetGlslData().Highlighter(), &document);
     document.setPlainText("vec4 v; /* a\nb */ 1.5\n\xf0\x9d\x84\x9e"
                           "vec4\n/*\n\nx*/;");
-    EXPECT_EQ(document.findBlockByNumber(0).userState(), 1);
-    EXPECT_EQ(document.findBlockByNumber(1).userState(), 0);
+    EXPECT_EQ(TGlslSyntaxHighlighter::LineState(document.findBlockByNumber(0)), 1);
+    EXPECT_EQ(TGlslSyntaxHighlighter::LineState(document.findBlockByNumber(1)), 0);
     ExpectKinds(document, 0, "TTTTIISICCCC");
     ExpectKinds(document, 1, "CCCCINNN");
     // A character beyond Latin-1 is two UTF-16 units; the type still starts right after them.
     ExpectKinds(document, 2, "IITTTT");
     // An empty line inside a comment keeps the comment open.
-    EXPECT_EQ(document.findBlockByNumber(4).userState(), 1);
+    EXPECT_EQ(TGlslSyntaxHighlighter::LineState(document.findBlockByNumber(4)), 1);
     ExpectKinds(document, 5, "CCCS");
-    EXPECT_EQ(document.findBlockByNumber(5).userState(), 0);
+    EXPECT_EQ(TGlslSyntaxHighlighter::LineState(document.findBlockByNumber(5)), 0);
 
     // Closing the comment in the first line re-colours the lines after it.
     QTextCursor cursor(document.findBlockByNumber(0));
     cursor.movePosition(QTextCursor::EndOfBlock);
     cursor.insertText("*/");
-    EXPECT_EQ(document.findBlockByNumber(0).userState(), 0);
+    EXPECT_EQ(TGlslSyntaxHighlighter::LineState(document.findBlockByNumber(0)), 0);
     ExpectKinds(document, 1, "IISSINNN");
 }
 
-TEST(GlslSyntaxHighlighter, ALargeTextIsColouredAsItComesIntoView)
+// A text of `lines` lines, all inside one block comment but the first line's start and the last line's
+// end: "vec4 a; /*", "vec4 inside;" ..., "*/ vec4".
+QString CommentedText(int lines)
 {
-    TSynEdit editor;
-    TGlslSyntaxHighlighter adapter(GetGlslData().Highlighter(), editor.document());
-    editor.resize(400, 300);
-    editor.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
     QString text = "vec4 a; /*\n";
-    const int lines = 3 * TGlslSyntaxHighlighter::EagerBlocks;
     for (int i = 1; i < lines - 1; ++i)
         text += "vec4 inside;\n";
-    text += "*/ vec4";
-    editor.setPlainText(text);
-    const QTextDocument& document = *editor.document();
+    return text + "*/ vec4";
+}
 
-    // Every line knows its comment state at once; the colours come with the first paint.
-    EXPECT_TRUE(adapter.HighlightPending());
-    EXPECT_EQ(document.lastBlock().previous().userState(), 1);
-    EXPECT_EQ(document.lastBlock().userState(), 0);
-    editor.repaint();
+// The blocks a paint of the whole viewport draws.
+std::vector<QTextBlock> ShownBlocks(const TSynEdit& editor)
+{
+    std::vector<QTextBlock> shown;
+    const int height = editor.viewport()->height();
+    for (QTextBlock block = editor.cursorForPosition(QPoint(0, 0)).block(); block.isValid();
+         block = block.next()) {
+        if (editor.cursorRect(QTextCursor(block)).top() > height)
+            break;
+        shown.push_back(block);
+    }
+    return shown;
+}
+
+class LargeText : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        editor.resize(400, 300);
+        editor.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+        editor.setPlainText(CommentedText(Lines));
+        colouredBefore = adapter.LinesColoured();
+        QCoreApplication::processEvents();
+    }
+    // Each line a paint drew is coloured.
+    void ExpectShownColoured()
+    {
+        for (const QTextBlock& block : ShownBlocks(editor))
+            EXPECT_TRUE(TGlslSyntaxHighlighter::IsColoured(block)) << "line " << block.blockNumber() + 1;
+    }
+
+    static constexpr int Lines = 3 * TGlslSyntaxHighlighter::EagerBlocks;
+    TSynEdit editor;
+    TGlslSyntaxHighlighter adapter{GetGlslData().Highlighter(), editor.document()};
+    const QTextDocument& document = *editor.document();
+    long long colouredBefore = 0; // when the text was set
+};
+
+TEST_F(LargeText, IsColouredAsItComesIntoView)
+{
+    // Every line knows its comment state at once; the colours come with the paint, for the lines shown.
+    EXPECT_EQ(TGlslSyntaxHighlighter::LineState(document.lastBlock().previous()), 1);
+    EXPECT_EQ(TGlslSyntaxHighlighter::LineState(document.lastBlock()), 0);
     ExpectKinds(document, 0, "TTTTIISICC");
     ExpectKinds(document, 1, "CCCCCCCCCCCC");
+    ExpectShownColoured();
+    EXPECT_FALSE(TGlslSyntaxHighlighter::IsColoured(document.lastBlock()));
     EXPECT_TRUE(document.lastBlock().layout()->formats().isEmpty());
 
     // A line typed into the part not shown yet is coloured at once, from the state above it.
-    QTextCursor cursor(document.findBlockByNumber(lines - 2));
+    QTextCursor cursor(document.findBlockByNumber(Lines - 2));
     cursor.insertText("x");
-    ExpectKinds(document, lines - 2, "CCCCCCCCCCCCC");
+    ExpectKinds(document, Lines - 2, "CCCCCCCCCCCCC");
 
-    editor.SetCaret(lines, 1);
-    editor.repaint();
-    ExpectKinds(document, lines - 1, "CCITTTT");
-    ExpectKinds(document, lines - 3, "CCCCCCCCCCCC");
-    EXPECT_TRUE(document.findBlockByNumber(lines / 2).layout()->formats().isEmpty());
+    // Ctrl+End shows the end: those lines get their colours, the middle still waits.
+    QTest::keyClick(&editor, Qt::Key_End, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    ExpectKinds(document, Lines - 1, "CCITTTT");
+    ExpectKinds(document, Lines - 3, "CCCCCCCCCCCC");
+    ExpectShownColoured();
+    EXPECT_FALSE(TGlslSyntaxHighlighter::IsColoured(document.findBlockByNumber(Lines / 2)));
 
-    // Reading on from the top moves the pending mark with it.
-    editor.SetCaret(1, 1);
-    while (adapter.HighlightPending() &&
-           editor.verticalScrollBar()->value() < editor.verticalScrollBar()->maximum()) {
-        editor.verticalScrollBar()->setValue(editor.verticalScrollBar()->value() +
-                                             editor.verticalScrollBar()->pageStep());
-        editor.repaint();
-    }
-    EXPECT_FALSE(adapter.HighlightPending());
-    ExpectKinds(document, lines / 2, "CCCCCCCCCCCC");
+    // Closing the comment on the first line changes the state of every line below it: the few next to
+    // the edit are coloured at once, the rest wait again and are coloured as they are shown.
+    QTest::keyClick(&editor, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(&editor, Qt::Key_End);
+    QTest::keyClicks(&editor, "*/");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TGlslSyntaxHighlighter::LineState(document.firstBlock()), 0);
+    ExpectKinds(document, 1, "TTTTIIIIIIIS");
+    ExpectShownColoured();
+    EXPECT_EQ(TGlslSyntaxHighlighter::LineState(document.lastBlock()), 0);
+    EXPECT_FALSE(TGlslSyntaxHighlighter::IsColoured(document.lastBlock()));
+    QTest::keyClick(&editor, Qt::Key_End, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    ExpectKinds(document, Lines - 1, "SSITTTT");
+    ExpectShownColoured();
 }
 
-// Counts the blocks it highlights.
-class CountingHighlighter : public TGlslSyntaxHighlighter {
-public:
-    using TGlslSyntaxHighlighter::TGlslSyntaxHighlighter;
-    int Blocks = 0;
-
-protected:
-    void highlightBlock(const QString& text) override
-    {
-        ++Blocks;
-        TGlslSyntaxHighlighter::highlightBlock(text);
+TEST_F(LargeText, PagingColoursEachLineOnce)
+{
+    // Down to the end and back: every page is painted, every line coloured, none twice.
+    while (editor.CaretLine() < Lines) {
+        QTest::keyClick(&editor, Qt::Key_PageDown);
+        QCoreApplication::processEvents();
+        ExpectShownColoured();
     }
-};
+    while (editor.CaretLine() > 1) {
+        QTest::keyClick(&editor, Qt::Key_PageUp);
+        QCoreApplication::processEvents();
+    }
+    for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next())
+        ASSERT_TRUE(TGlslSyntaxHighlighter::IsColoured(block)) << "line " << block.blockNumber() + 1;
+    EXPECT_EQ(adapter.LinesColoured() - colouredBefore, Lines);
+}
 
 TEST(GlslSyntaxHighlighter, AnAttributeChangeRecoloursEveryEditorOnce)
 {
@@ -503,17 +549,17 @@ TEST(GlslSyntaxHighlighter, AnAttributeChangeRecoloursEveryEditorOnce)
     const TColor oldBackground = type.Background();
 
     std::unique_ptr<TSynEdit> editors[2];
-    std::unique_ptr<CountingHighlighter> adapters[2];
+    std::unique_ptr<TGlslSyntaxHighlighter> adapters[2];
+    long long before[2];
     for (int i = 0; i < 2; ++i) {
         editors[i] = std::make_unique<TSynEdit>();
         adapters[i] =
-            std::make_unique<CountingHighlighter>(GetGlslData().Highlighter(), editors[i]->document());
+            std::make_unique<TGlslSyntaxHighlighter>(GetGlslData().Highlighter(), editors[i]->document());
         editors[i]->setPlainText("vec4 v;\nfloat f;\nint i;");
         editors[i]->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(editors[i].get()));
+        before[i] = adapters[i]->LinesColoured();
     }
-    QCoreApplication::processEvents();
-    for (auto& adapter : adapters)
-        adapter->Blocks = 0;
 
     type.SetForeground(0x00FF00);
     type.SetStyle(fsItalic);
@@ -523,10 +569,10 @@ TEST(GlslSyntaxHighlighter, AnAttributeChangeRecoloursEveryEditorOnce)
         EXPECT_TRUE(FormatAt(*editors[i]->document(), 1, 0).fontItalic());
         EXPECT_EQ(FormatAt(*editors[i]->document(), 2, 2).background().color(), QColor(16, 0, 0));
     }
-    QCoreApplication::processEvents();
+    QTest::qWait(50);
     // Three changes in a row, one pass over the three lines.
-    EXPECT_EQ(adapters[0]->Blocks, 3);
-    EXPECT_EQ(adapters[1]->Blocks, 3);
+    EXPECT_EQ(adapters[0]->LinesColoured() - before[0], 3);
+    EXPECT_EQ(adapters[1]->LinesColoured() - before[1], 3);
 
     type.SetForeground(oldForeground);
     type.SetStyle(oldStyle);

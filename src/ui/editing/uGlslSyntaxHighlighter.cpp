@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QFont>
 #include <QHash>
+#include <QPlainTextDocumentLayout>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
@@ -29,38 +31,28 @@ constexpr char OtherByte = static_cast<char>(0x80);
 } // namespace
 
 TGlslSyntaxHighlighter::TGlslSyntaxHighlighter(TSynHighlighterGLSL& highlighter, QTextDocument* document)
-    : QSyntaxHighlighter(static_cast<QObject*>(nullptr)), m_highlighter(highlighter), m_document(document)
+    : m_highlighter(highlighter), m_document(document)
 {
     BuildFormats();
     m_listenerId = m_highlighter.AddChangeListener([this] { AttributesChanged(); });
-    setDocument(document);
-    // Qt's own handler colours every changed line before it returns, 50,000 of them when a large file
-    // opens; this adapter takes the change notices itself and colours the lines of a large change only
-    // when an editor is about to show them.
-    if (document) {
-        const bool replaced = disconnect(document, SIGNAL(contentsChange(int, int, int)), this,
-                                         SLOT(_q_reformatBlocks(int, int, int)));
-        Q_ASSERT(replaced);
-        Q_UNUSED(replaced);
-        connect(document, &QTextDocument::contentsChange, this, &TGlslSyntaxHighlighter::ContentsChanged);
-        Registry().insert(document, this);
-        connect(document, &QObject::destroyed, this, [this] { Unregister(); });
-    }
-}
-
-void TGlslSyntaxHighlighter::Unregister()
-{
-    if (Registry().value(m_document) == this)
-        Registry().remove(m_document);
+    if (!document)
+        return;
+    connect(document, &QTextDocument::contentsChange, this, &TGlslSyntaxHighlighter::ContentsChanged);
+    Registry().insert(document, this);
+    connect(document, &QObject::destroyed, this, [this, document] {
+        if (Registry().value(document) == this)
+            Registry().remove(document);
+    });
+    // A text that is there already is taken like an opened file: coloured as it is shown.
+    if (!document->isEmpty())
+        Restate(document->firstBlock(), document->lastBlock());
 }
 
 TGlslSyntaxHighlighter::~TGlslSyntaxHighlighter()
 {
     m_highlighter.RemoveChangeListener(m_listenerId);
-    Unregister();
-    // The base destructor clears the formats, and the document reports that as a change.
-    if (document())
-        disconnect(document(), &QTextDocument::contentsChange, this, nullptr);
+    if (m_document && Registry().value(m_document) == this)
+        Registry().remove(m_document);
 }
 
 QTextCharFormat TGlslSyntaxHighlighter::FormatOf(const TSynHighlighterAttributes& attribute)
@@ -81,6 +73,24 @@ QTextCharFormat TGlslSyntaxHighlighter::FormatOf(const TSynHighlighterAttributes
     return format;
 }
 
+int TGlslSyntaxHighlighter::LineState(const QTextBlock& block)
+{
+    const int state = block.isValid() ? block.userState() : -1;
+    return state < 0 ? 0 : state & StateMask;
+}
+
+bool TGlslSyntaxHighlighter::IsColoured(const QTextBlock& block)
+{
+    const int state = block.userState();
+    return state >= 0 && (state & ColouredBit) != 0;
+}
+
+void TGlslSyntaxHighlighter::ColourBeforePaint(const QTextBlock& first, const QTextBlock& last)
+{
+    if (TGlslSyntaxHighlighter* adapter = Registry().value(first.document()))
+        adapter->ColourWaitingLines(first, last);
+}
+
 void TGlslSyntaxHighlighter::BuildFormats()
 {
     for (std::size_t kind = 0; kind < m_formats.size(); ++kind) {
@@ -92,46 +102,128 @@ void TGlslSyntaxHighlighter::BuildFormats()
 
 void TGlslSyntaxHighlighter::AttributesChanged()
 {
-    // The colours dialog changes several fields in a row; one rehighlight after the last is enough.
+    // The colours dialog changes several fields in a row; one refresh after the last is enough.
     if (m_refreshPending)
         return;
     m_refreshPending = true;
     QTimer::singleShot(0, this, [this] {
         m_refreshPending = false;
         BuildFormats();
-        // The comment states do not depend on the colours; only the formats are redone, line by line
-        // as the editors show them. Marking the text dirty makes them repaint.
-        if (QTextDocument* doc = document(); doc && !doc->isEmpty()) {
-            m_pending = QTextCursor(doc);
-            doc->markContentsDirty(0, doc->characterCount());
-        }
+        if (!m_document)
+            return;
+        // The comment states do not depend on the colours: every line only waits for its colours again,
+        // and the editors showing the text repaint, which colours what they show.
+        for (QTextBlock block = m_document->firstBlock(); block.isValid(); block = block.next())
+            if (IsColoured(block))
+                block.setUserState(block.userState() & ~ColouredBit);
+        if (auto* layout = qobject_cast<QPlainTextDocumentLayout*>(m_document->documentLayout()))
+            layout->requestUpdate();
     });
 }
 
 void TGlslSyntaxHighlighter::ContentsChanged(int from, int charsRemoved, int charsAdded)
 {
-    QTextDocument* doc = document();
-    const QTextBlock first = doc->findBlock(from);
+    const QTextBlock first = m_document->findBlock(from);
     if (!first.isValid())
         return;
-    QTextBlock last = doc->findBlock(from + charsAdded + (charsRemoved > 0 ? 1 : 0));
+    QTextBlock last = m_document->findBlock(from + charsAdded + (charsRemoved > 0 ? 1 : 0));
     if (!last.isValid())
-        last = doc->lastBlock();
-    if (last.blockNumber() - first.blockNumber() < EagerBlocks) {
-        // Each call goes on into the following lines while their comment state changes.
-        for (QTextBlock block = first; block.isValid(); block = block.next()) {
-            rehighlightBlock(block);
-            if (block == last)
-                break;
-        }
-        return;
-    }
-    ComputeStates(first);
-    if (m_pending.isNull() || first.position() < m_pending.position())
-        m_pending = QTextCursor(first);
+        last = m_document->lastBlock();
+    if (last.blockNumber() - first.blockNumber() < EagerBlocks)
+        Recolour(first, last);
+    else
+        Restate(first, last);
 }
 
-void TGlslSyntaxHighlighter::BeginBlock(const QString& text, int previousState, int blockNumber)
+void TGlslSyntaxHighlighter::Recolour(QTextBlock block, const QTextBlock& last)
+{
+    int state = LineState(block.previous());
+    int from = -1, to = -1;
+    int beyond = 0;
+    for (bool carried = true; block.isValid(); block = block.next()) {
+        if (block.position() > last.position()) {
+            if (!carried)
+                break;
+            if (++beyond > EagerBlocks) {
+                Restate(block, block);
+                break;
+            }
+        }
+        const int before = block.userState();
+        if (Colour(block, state)) {
+            if (from < 0)
+                from = block.position();
+            to = block.position() + block.length();
+        }
+        state = LineState(block);
+        carried = before < 0 || (before & StateMask) != state;
+    }
+    // Inside the document's change notice this only widens the part it lays out and repaints next.
+    if (from >= 0)
+        m_document->markContentsDirty(from, to - from);
+}
+
+void TGlslSyntaxHighlighter::Restate(QTextBlock block, const QTextBlock& last)
+{
+    int state = LineState(block.previous());
+    for (bool carried = true; block.isValid(); block = block.next()) {
+        if (block.position() > last.position() && !carried)
+            return;
+        const int before = block.userState();
+        state = Scan(block.text(), state, nullptr);
+        block.setUserState(state);
+        carried = before < 0 || (before & StateMask) != state;
+    }
+}
+
+void TGlslSyntaxHighlighter::ColourWaitingLines(QTextBlock block, const QTextBlock& last)
+{
+    int from = -1, to = -1;
+    for (; block.isValid(); block = block.next()) {
+        // Every line's state is current, so colouring one changes no state below it.
+        if (!IsColoured(block) && Colour(block, LineState(block.previous()))) {
+            if (from < 0)
+                from = block.position();
+            to = block.position() + block.length();
+        }
+        if (block == last)
+            break;
+    }
+    if (from < 0)
+        return;
+    // The layouts of these lines are dropped and redone as they are painted, which is about to happen:
+    // the repaint the layout would ask for is not wanted.
+    const QSignalBlocker quiet(m_document->documentLayout());
+    m_document->markContentsDirty(from, to - from);
+}
+
+bool TGlslSyntaxHighlighter::Colour(const QTextBlock& block, int state)
+{
+    QList<QTextLayout::FormatRange> ranges;
+    const int end = Scan(block.text(), state, &ranges);
+    QTextBlock(block).setUserState(end | ColouredBit);
+    ++m_linesColoured;
+    QTextLayout* layout = block.layout();
+    // An input method's text being composed sits in the layout, not in the block: the runs after its
+    // start move behind it, and its own formats stay.
+    if (const int preeditLength = static_cast<int>(layout->preeditAreaText().size()); preeditLength > 0) {
+        const int preeditStart = layout->preeditAreaPosition();
+        for (QTextLayout::FormatRange& range : ranges)
+            if (range.start >= preeditStart)
+                range.start += preeditLength;
+            else if (range.start + range.length > preeditStart)
+                range.length += preeditLength;
+        for (const QTextLayout::FormatRange& range : layout->formats())
+            if (range.start >= preeditStart && range.start + range.length <= preeditStart + preeditLength)
+                ranges.append(range);
+    }
+    if (layout->formats() == ranges)
+        return false;
+    layout->setFormats(ranges);
+    return true;
+}
+
+int TGlslSyntaxHighlighter::Scan(const QString& text, int state, QList<QTextLayout::FormatRange>* ranges)
 {
     const qsizetype length = text.size();
     m_line.resize(static_cast<std::size_t>(length) + 1);
@@ -143,74 +235,35 @@ void TGlslSyntaxHighlighter::BeginBlock(const QString& text, int previousState, 
         m_line[static_cast<std::size_t>(i)] = (c == 0 || c > 0xFF) ? OtherByte : static_cast<char>(c);
     }
     m_line[static_cast<std::size_t>(length)] = 0;
-    m_highlighter.SetLineState(previousState < 0 ? 0 : static_cast<std::uint8_t>(previousState));
-    m_highlighter.BeginLine(m_line.data(), blockNumber);
-}
-
-void TGlslSyntaxHighlighter::ComputeStates(QTextBlock block)
-{
-    const QTextBlock previous = block.previous();
-    int state = previous.isValid() ? previous.userState() : 0;
-    for (; block.isValid(); block = block.next()) {
-        BeginBlock(block.text(), state, block.blockNumber());
+    m_highlighter.SetLineState(static_cast<std::uint8_t>(state));
+    m_highlighter.BeginLine(m_line.data());
+    if (!ranges) {
         while (!m_highlighter.AtLineEnd())
             m_highlighter.NextToken();
-        state = m_highlighter.LineState();
-        block.setUserState(state);
+        return m_highlighter.LineState();
     }
-}
 
-void TGlslSyntaxHighlighter::ColourLines(const QTextDocument* document, int firstBlock, int lastBlock)
-{
-    if (TGlslSyntaxHighlighter* adapter = Registry().value(document))
-        adapter->ColourBlocks(firstBlock, lastBlock);
-}
-
-void TGlslSyntaxHighlighter::ColourBlocks(int firstBlock, int lastBlock)
-{
-    if (m_pending.isNull())
-        return;
-    const int pending = m_pending.blockNumber();
-    if (lastBlock < pending)
-        return;
-    QTextDocument* doc = document();
-    QTextBlock block = doc->findBlockByNumber(std::max(firstBlock, pending));
-    for (; block.isValid() && block.blockNumber() <= lastBlock; block = block.next())
-        rehighlightBlock(block);
-    // Lines coloured right after the pending mark move it on; lines further down are coloured again
-    // whenever they are shown until the mark reaches them, which costs little as their formats stay.
-    if (firstBlock <= pending) {
-        if (block.isValid())
-            m_pending.setPosition(block.position());
-        else
-            m_pending = QTextCursor();
-    }
-}
-
-void TGlslSyntaxHighlighter::highlightBlock(const QString& text)
-{
-    const int length = static_cast<int>(text.size());
-    BeginBlock(text, previousBlockState(), currentBlock().blockNumber());
-
-    // Neighbouring tokens of one format (an identifier, a blank, an identifier) go out as one range.
+    // Neighbouring tokens of one format (an identifier, a blank, an identifier) make one range.
     int runStart = 0;
     int runKind = -1;
     auto flush = [&](int end) {
-        if (runKind >= 0 && end > runStart && !m_formats[static_cast<std::size_t>(runKind)].isEmpty())
-            setFormat(runStart, end - runStart, m_formats[static_cast<std::size_t>(runKind)]);
+        const QTextCharFormat& format = m_formats[static_cast<std::size_t>(runKind)];
+        if (end > runStart && !format.isEmpty())
+            ranges->append({runStart, end - runStart, format});
     };
     for (; !m_highlighter.AtLineEnd(); m_highlighter.NextToken()) {
         TtkTokenKind kind = m_highlighter.TokenKind();
         if (kind == TtkTokenKind::Space)
             kind = TtkTokenKind::Identifier; // drawn with the same attribute
-        const int kindIndex = static_cast<int>(kind);
-        if (kindIndex != runKind) {
+        if (const int kindIndex = static_cast<int>(kind); kindIndex != runKind) {
             const int start = m_highlighter.TokenStart();
-            flush(start);
+            if (runKind >= 0)
+                flush(start);
             runStart = start;
             runKind = kindIndex;
         }
     }
-    flush(length);
-    setCurrentBlockState(m_highlighter.LineState());
+    if (runKind >= 0)
+        flush(static_cast<int>(length));
+    return m_highlighter.LineState();
 }

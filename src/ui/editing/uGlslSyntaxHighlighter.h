@@ -1,12 +1,14 @@
-// Colours a QTextDocument with the program's one GLSL highlighter: the scanner splits each block and the
-// highlighter's attributes become cached character formats, rebuilt when an attribute changes. The lines of
-// a large change (opening a file) get their comment states at once and their colours when an editor shows
-// them.
+// Colours a QTextDocument with the program's one GLSL highlighter: the scanner splits each line and the
+// highlighter's attributes become cached character formats. A line is coloured at most once per change of
+// its text, of the comment state it starts in or of the attributes: the lines an edit touches at once, the
+// lines of a large change (opening a file) when an editor is about to paint them. Colouring never asks
+// for a paint of its own.
 #pragma once
 
-#include <QSyntaxHighlighter>
+#include <QObject>
+#include <QPointer>
 #include <QTextCharFormat>
-#include <QTextCursor>
+#include <QTextLayout>
 
 #include <array>
 #include <cstdint>
@@ -15,11 +17,15 @@
 class TSynHighlighterGLSL;
 class TSynHighlighterAttributes;
 class QColor;
+class QTextBlock;
+class QTextDocument;
 
 // A highlighter colour (0x00BBGGRR) as Qt's colour.
 QColor ToQColor(std::int32_t color);
 
-class TGlslSyntaxHighlighter : public QSyntaxHighlighter {
+// Not a QSyntaxHighlighter: that one colours every changed line at once (all 50,000 of a file being
+// opened), and each line it colours outside an edit is laid out again and asks for a repaint.
+class TGlslSyntaxHighlighter : public QObject {
     Q_OBJECT
 public:
     TGlslSyntaxHighlighter(TSynHighlighterGLSL& highlighter, QTextDocument* document);
@@ -27,35 +33,49 @@ public:
 
     // The format a token of `attribute` gets (for tests and the colours preview).
     static QTextCharFormat FormatOf(const TSynHighlighterAttributes& attribute);
-    // True while some lines of a large change or of an attribute change may still wait for their colours.
-    bool HighlightPending() const { return !m_pending.isNull(); }
-    // Colours the lines (blocks, from 0) of `document` that still wait, if an adapter colours it; the
-    // editor calls this before it paints them.
-    static void ColourLines(const QTextDocument* document, int firstBlock, int lastBlock);
+    // The scanner state at the end of a line (1 inside a block comment); every line knows it at once.
+    static int LineState(const QTextBlock& block);
+    // True when the line's colours are those of its text, its starting state and the attributes.
+    static bool IsColoured(const QTextBlock& block);
+    // Colours the lines from `first` to `last` that wait for their colours, if an adapter colours their
+    // document; the editor calls this before it paints them. Their layouts are redone when painted.
+    static void ColourBeforePaint(const QTextBlock& first, const QTextBlock& last);
 
-    // Changes of up to this many lines are coloured at once; larger ones when shown.
+    // How many times this adapter has coloured a line.
+    long long LinesColoured() const { return m_linesColoured; }
+
+    // Changes of up to this many lines are coloured at once; larger ones when shown. A comment state
+    // carried on past the change colours at most this many further lines at once.
     static constexpr int EagerBlocks = 1000;
 
-protected:
-    void highlightBlock(const QString& text) override;
-
 private:
+    // Bits of a block's user state: the scanner state at its end, and whether its colours are current.
+    // A block the adapter has not seen has the state -1.
+    static constexpr int StateMask = 0xFF;
+    static constexpr int ColouredBit = 0x100;
+
     void BuildFormats();
     void AttributesChanged();
     void ContentsChanged(int from, int charsRemoved, int charsAdded);
-    // Scans [first, end of document) for the comment state only, so any line can be coloured on its own.
-    void ComputeStates(QTextBlock block);
-    void ColourBlocks(int firstBlock, int lastBlock);
-    void Unregister();
-    // Loads the block's text into m_line and starts the scanner on it.
-    void BeginBlock(const QString& text, int previousState, int blockNumber);
+    // Colours [first, last] and the lines after it whose starting state changed (the first EagerBlocks
+    // of them; the rest get their states only).
+    void Recolour(QTextBlock first, const QTextBlock& last);
+    // Only the states of [first, last] and of the lines after it whose starting state changed; their
+    // colours wait until they are painted.
+    void Restate(QTextBlock first, const QTextBlock& last);
+    void ColourWaitingLines(QTextBlock first, const QTextBlock& last);
+    // Gives the block the colours of its text from `state` and stores the state at its end; true when
+    // its formats changed.
+    bool Colour(const QTextBlock& block, int state);
+    // Scans `text` from `state` and returns the state at its end; with `ranges`, also the format runs.
+    int Scan(const QString& text, int state, QList<QTextLayout::FormatRange>* ranges);
 
     TSynHighlighterGLSL& m_highlighter;
+    QPointer<QTextDocument> m_document;
     int m_listenerId;
     bool m_refreshPending = false;
-    // One format per token kind; an empty format (no colour, no style) needs no setFormat.
+    long long m_linesColoured = 0;
+    // One format per token kind; an empty format (no colour, no style) needs no range.
     std::array<QTextCharFormat, 12> m_formats;
-    std::vector<char> m_line; // the block as Latin-1 bytes with a trailing null, reused
-    QTextCursor m_pending;    // the first line that may still wait for its colours; null when none
-    const QTextDocument* m_document;
+    std::vector<char> m_line; // the line as Latin-1 bytes with a trailing null, reused
 };

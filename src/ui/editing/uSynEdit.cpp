@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QToolTip>
 
 #include <algorithm>
@@ -476,13 +477,35 @@ void TSynEdit::UpdateGutter(const QRect& rect, int dy)
 
 void TSynEdit::paintEvent(QPaintEvent* event)
 {
-    // A large text is coloured as it comes into view.
-    const QTextBlock first = firstVisibleBlock();
-    if (first.isValid()) {
-        const int last = cursorForPosition(QPoint(0, viewport()->height())).blockNumber();
-        TGlslSyntaxHighlighter::ColourLines(document(), first.blockNumber(), last);
-    }
+    ColourPaintedLines(event->rect());
     QPlainTextEdit::paintEvent(event);
+}
+
+void TSynEdit::ColourPaintedLines(const QRect& area)
+{
+    // A large text is coloured as it comes into view. A line not laid out yet is taken to be one line
+    // spacing high, so that colouring it comes before its only layout; two more lines allow for lines
+    // the estimate makes too high.
+    const qreal spacing = fontMetrics().lineSpacing();
+    qreal top = contentOffset().y();
+    QTextBlock first, last;
+    int beyond = 0;
+    for (QTextBlock block = firstVisibleBlock(); block.isValid() && beyond < 2; block = block.next()) {
+        if (!block.isVisible())
+            continue;
+        const QTextLayout* layout = block.layout();
+        const qreal height = layout->lineCount() > 0 ? blockBoundingRect(block).height() : spacing;
+        if (top + height >= area.top()) {
+            if (!first.isValid())
+                first = block;
+            last = block;
+        }
+        top += height;
+        if (top > area.bottom())
+            ++beyond;
+    }
+    if (first.isValid())
+        TGlslSyntaxHighlighter::ColourBeforePaint(first, last);
 }
 
 void TSynEdit::resizeEvent(QResizeEvent* event)

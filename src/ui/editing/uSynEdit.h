@@ -99,6 +99,8 @@ private:
     void PaintGutter(QPaintEvent* event);
     void UpdateGutterWidth();
     void UpdateGutter(const QRect& rect, int dy);
+    // Has the lines a paint of `area` (viewport coordinates) draws coloured first.
+    void ColourPaintedLines(const QRect& area);
     bool HandleEditingKey(QKeyEvent* event);
     void EndKey(bool select);
     void TabKey();
