@@ -1,16 +1,21 @@
 #include "UiTest.h"
 
 #include "core/language/uglslData.h"
+#include "support/TempDir.h"
+#include "ui/editing/uFragmentShaderEditorForm.h"
 #include "ui/editing/uGlslSyntaxHighlighter.h"
 #include "ui/editing/uSynEdit.h"
 
+#include <QClipboard>
 #include <QLabel>
 #include <QPlainTextDocumentLayout>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <fstream>
 #include <memory>
 #include <ostream>
 
@@ -578,6 +583,120 @@ TEST(GlslSyntaxHighlighter, AnAttributeChangeRecoloursEveryEditorOnce)
     type.SetStyle(oldStyle);
     type.SetBackground(oldBackground);
     QCoreApplication::processEvents();
+}
+
+// --- the editor window ---------------------------------------------------------------------------------
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++Paints;
+        return false;
+    }
+};
+
+class EditorWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form.resize(700, 500);
+        ASSERT_TRUE(ShowActive(form));
+        editor.setFocus();
+    }
+
+    TFragmentShaderEditorForm form{nullptr};
+    TSynEdit& editor = *form.SynEdit;
+};
+
+TEST_F(EditorWindow, AnIdleEditorPaintsNothingAfterCtrlEndInALargeFile)
+{
+    TempDir folder;
+    const std::filesystem::path file = folder / "large.frag";
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (int i = 0; i < 20000; ++i)
+            out << "float v" << i << " = " << i << ".0; // line " << i << "\n";
+        out << "vec4 last;";
+    }
+    form.OpenFile(QString::fromStdString(file.string()));
+    ASSERT_EQ(editor.LineCount(), 20001);
+    QTest::keyClick(&editor, Qt::Key_End, Qt::ControlModifier);
+    QTest::qWait(200);
+    ExpectKinds(*editor.document(), 20000, "TTTTIIIIIS");
+
+    // With no input for a second, at most the caret's blinking is painted.
+    PaintCounter counter(editor.viewport());
+    QTest::qWait(1000);
+    EXPECT_LE(counter.Paints, 3);
+}
+
+// The x of the leftmost pixel of the rows [top, bottom) that is not the background, or -1.
+int LeftmostInk(const QImage& image, int top, int bottom, QColor background)
+{
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = std::max(0, top); y < std::min(bottom, image.height()); ++y)
+            if (std::abs(qGray(image.pixel(x, y)) - qGray(background.rgb())) > 80)
+                return x;
+    return -1;
+}
+
+TEST_F(EditorWindow, IndentedLinesAreDrawnAndClickedWhereTheirTextIs)
+{
+    QApplication::clipboard()->setText("float half(float x)\n"
+                                       "{\n"
+                                       "    float y = x * 0.5;\n"
+                                       "    return y;\n"
+                                       "}\n");
+    editor.clear();
+    QTest::keyClick(&editor, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(&editor, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(&editor, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&editor, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&editor, Qt::Key_Tab);
+    EXPECT_EQ(editor.toPlainText(), "    float half(float x)\n"
+                                    "    {\n"
+                                    "    float y = x * 0.5;\n"
+                                    "    return y;\n"
+                                    "}\n");
+
+    // What the screen shows: lines 3 and 4 start after their four blanks, line 5 at the margin.
+    const QPoint origin = editor.viewport()->mapTo(&form, QPoint(0, 0));
+    const QColor background = editor.viewport()->palette().color(QPalette::Base);
+    auto cell = [&](int line, int column) {
+        QTextCursor cursor(editor.document()->findBlockByNumber(line - 1));
+        cursor.setPosition(cursor.position() + column - 1);
+        return editor.cursorRect(cursor);
+    };
+    auto inkOfLine = [&](int line) {
+        const QImage image = form.screen()->grabWindow(form.winId()).toImage();
+        const qreal scale = image.devicePixelRatio();
+        const QRect row = cell(line, 1).translated(origin);
+        const QImage strip =
+            image.copy(QRect(origin.x() * scale, 0, editor.viewport()->width() * scale, image.height()));
+        const int x = LeftmostInk(strip, static_cast<int>((row.top() + row.height() / 4) * scale),
+                                  static_cast<int>((row.bottom() - row.height() / 4) * scale), background);
+        return x < 0 ? -1 : static_cast<int>(x / scale);
+    };
+    const int charWidth = editor.fontMetrics().horizontalAdvance(u'x');
+    for (int line : {3, 4}) {
+        const int textLeft = cell(line, 5).left();
+        QTRY_VERIFY(inkOfLine(line) >= textLeft - 1 && inkOfLine(line) < textLeft + charWidth);
+    }
+    EXPECT_LT(inkOfLine(5), cell(5, 1).left() + charWidth);
+
+    // A click on the seventh column of line 3 puts the caret there.
+    const QRect seventh = cell(3, 7);
+    QTest::mouseClick(editor.viewport(), Qt::LeftButton, {},
+                      QPoint(seventh.left() + charWidth / 4, seventh.center().y()));
+    EXPECT_EQ(editor.CaretLine(), 3);
+    EXPECT_EQ(editor.CaretColumn(), 7);
 }
 
 } // namespace
