@@ -1,6 +1,8 @@
 #include "core/language/uglslData.h"
 #include "core/uCommandLine.h"
 #include "core/uDataLocation.h"
+#include "core/uLanguageFiles.h"
+#include "core/uSettingsFile.h"
 #include "ui/app/uAboutForm.h"
 #include "ui/app/uFlashForm.h"
 #include "ui/app/uHandOverQueue.h"
@@ -10,6 +12,7 @@
 #include "ui/app/uMessageReporter.h"
 #include "ui/app/uProjectCommands.h"
 #include "ui/app/uSingleInstance.h"
+#include "ui/common/uTextCodec.h"
 #include "ui/editing/uEditorsForm.h"
 #include "ui/editing/uFragmentShaderEditorForm.h"
 #include "ui/editing/uGeometryShaderEditorForm.h"
@@ -38,6 +41,7 @@
 #include <QTimer>
 
 #include <array>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -85,37 +89,35 @@ void TraceEditorFiles(const std::array<const TBasicEditorForm*, 3>& editors)
     trace.write((fields.join('\t') + '\n').toUtf8());
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+// Why a second start ends without its file, in the language the running instance uses: the string
+// table is not loaded here, so its one text comes straight from the language file the settings name.
+QString HandOverFailedText(const std::filesystem::path& dataBase)
 {
-    QApplication application(argc, argv);
-    application.setApplicationName("shadeforge");
-    application.setApplicationDisplayName("Shadeforge");
-    const QByteArray commandLine = OwnCommandLine(application.arguments());
+    // Only the language counts here, so the screen size behind the default placements does not matter.
+    const TSettings settings = ReadSettings(dataBase / "data" / "settings.dat", DefaultSettings(1280, 1024));
+    const std::string text = LanguageFileText(
+        dataBase / "lang" / std::filesystem::path(settings.LanguageFileName).filename(), 199);
+    return text.empty() ? QStringLiteral("The running Shadeforge did not answer in time; nothing was handed "
+                                         "over to it.")
+                        : DecodeText(text);
+}
 
-    // A second start hands its command line to the first and ends without a window.
-    TSingleInstance instance;
-    if (!instance.Listen()) {
-        TSingleInstance::HandOver(QString::fromLatin1(TSingleInstance::DefaultInstanceId), commandLine, 1500);
-        return 0;
-    }
-
-    const std::filesystem::path dataBase =
-        ResolveDataBase(QCoreApplication::applicationDirPath().toStdString(), DefaultXdgDataHome());
-
+// The program proper: the splash, the database, the windows, the event loop; the database is written
+// back when the loop has ended.
+int RunFirstInstance(QApplication& application, TSingleInstance& instance, const QByteArray& commandLine,
+                     const std::filesystem::path& dataBase)
+{
     SetIconFolder(dataBase / "data" / "icons");
     application.setWindowIcon(ApplicationIcon());
     auto flashForm = std::make_unique<TFlashForm>(dataBase);
     flashForm->show();
     flashForm->Progress(FlashLoadingData);
 
-    // Messages of the start-up must not hide under the splash, which stays on top.
+    // Left behind by a run that was killed while it saved.
+    RemoveStaleTempFiles(dataBase / "data");
+    RemoveStaleTempFiles(dataBase / "lang");
+
     TMessageBoxReporter reporter;
-    reporter.BeforeShow = [&flashForm] {
-        if (flashForm)
-            flashForm->hide();
-    };
     SetGlslDataLocation(dataBase, &reporter);
     try {
         GetGlslData();
@@ -172,7 +174,6 @@ int main(int argc, char* argv[])
         renderForm.ProjectFileName = [&] { return mainForm.ProjectFileName; };
         renderForm.EnableCompileCommands = [&](bool enabled) { mainForm.EnableCompileCommands(enabled); };
         renderForm.ShowLog = [&] { mainForm.ShowLog(); };
-        renderForm.BeforeMessage = reporter.BeforeShow;
         mainForm.OnCompile = [&] { renderForm.CompileProgram(); };
         TLivePreview livePreview(renderForm, {&vertexEditor, &fragmentEditor, &geometryEditor},
                                  QString::fromStdString((dataBase / "data" / "live.ini").string()));
@@ -251,4 +252,29 @@ int main(int argc, char* argv[])
                               QString::fromUtf8(error.what()));
     }
     return result;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    application.setApplicationName("shadeforge");
+    application.setApplicationDisplayName("Shadeforge");
+    const QByteArray commandLine = OwnCommandLine(application.arguments());
+
+    const auto dataBase = [] {
+        return ResolveDataBase(QCoreApplication::applicationDirPath().toStdString(), DefaultXdgDataHome());
+    };
+
+    // A second start hands its command line to the first and ends without a window.
+    TSingleInstance instance;
+    if (!instance.Listen()) {
+        if (TSingleInstance::HandOver(QString::fromLatin1(TSingleInstance::DefaultInstanceId), commandLine,
+                                      TSingleInstance::HandOverTimeoutMs))
+            return 0;
+        std::fputs(HandOverFailedText(dataBase()).toLocal8Bit().append('\n').constData(), stderr);
+        return 1;
+    }
+    return RunFirstInstance(application, instance, commandLine, dataBase());
 }

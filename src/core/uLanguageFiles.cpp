@@ -1,8 +1,10 @@
 #include "core/uLanguageFiles.h"
 
+#include "core/language/uStream.h"
+#include "core/language/uUtils.h"
+
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <system_error>
 
 namespace {
@@ -20,10 +22,12 @@ bool HasLangExtension(const std::filesystem::path& name)
 
 std::string CaptionOf(const std::filesystem::path& path, const std::string& fileName)
 {
-    std::ifstream file(path, std::ios::binary);
-    std::string head(MaxCaptionBytes, '\0');
-    file.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, file.gcount())));
+    std::string head;
+    try {
+        head = ReadFileStart(path, MaxCaptionBytes);
+    } catch (const EStreamError&) {
+        return fileName; // unreadable, or no regular file (a FIFO would block the menu for good)
+    }
     if (head.empty())
         return fileName; // no lines at all
     return head.substr(0, head.find_first_of("\r\n"));
@@ -47,4 +51,20 @@ std::vector<TLanguageFile> ListLanguageFiles(const std::filesystem::path& langDi
     std::sort(files.begin(), files.end(),
               [](const TLanguageFile& a, const TLanguageFile& b) { return a.FileName < b.FileName; });
     return files;
+}
+
+std::string LanguageFileText(const std::filesystem::path& file, std::int32_t number)
+{
+    if (number < 0)
+        return {};
+    std::string bytes;
+    try {
+        bytes = ReadFileBytes(file);
+    } catch (const EStreamError&) {
+        return {};
+    }
+    const std::vector<std::string> lines = SplitLines(bytes);
+    if (static_cast<std::size_t>(number) >= lines.size())
+        return {};
+    return ReplaceAll(lines[static_cast<std::size_t>(number)], "#13#10", "\r\n");
 }

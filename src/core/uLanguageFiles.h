@@ -2,6 +2,7 @@
 // for the language menu.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,3 +15,8 @@ struct TLanguageFile {
 // Every entry of `langDir` whose extension in lower case is ".lang", sorted by file name (bytes);
 // an empty list when the folder is missing.
 std::vector<TLanguageFile> ListLanguageFiles(const std::filesystem::path& langDir);
+
+// The text of string `number` in a language file (the line of that index, "#13#10" standing for a line
+// break), or empty when the file cannot be read or has no such line. For the few messages shown before
+// the string table exists.
+std::string LanguageFileText(const std::filesystem::path& file, std::int32_t number);

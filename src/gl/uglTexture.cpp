@@ -4,16 +4,32 @@
 
 #include "gl/uglUtils.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 #include <QString>
 
 #include <algorithm>
 
+namespace {
+
+// Pictures may be larger than the other files the program reads; the decoder bounds what it allocates.
+constexpr std::int64_t MaxImageFileBytes = 256 * 1024 * 1024;
+
+} // namespace
+
 TglTexture::TglTexture(const std::filesystem::path& path, bool mipMap, float anisotropy) : m_fileName(path)
 {
-    const QString fileName = QString::fromStdString(path.string());
-    QImageReader reader(fileName);
+    // Read through the program's file reader: a FIFO or device given as a picture is refused, not waited on.
+    QByteArray bytes;
+    try {
+        bytes = QByteArray::fromStdString(ReadFileBytes(path, MaxImageFileBytes));
+    } catch (const EStreamError& error) {
+        throw glTextureException(std::string("TglTexture.LoadFromFile - can't load image: ") + error.what());
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     QImage image = reader.read();
     if (image.isNull())
         throw glTextureException("TglTexture.LoadFromFile - can't load image \"" + path.string() +

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +15,83 @@ namespace {
 std::string SystemError(const std::string& what, const std::filesystem::path& path)
 {
     return what + " \"" + path.string() + "\": " + std::strerror(errno);
+}
+
+// The descriptor of a regular file opened for reading, with its size. O_NONBLOCK keeps the open itself
+// from waiting for a writer when the path names a FIFO; it changes nothing for a regular file.
+int OpenRegularFile(const std::filesystem::path& path, std::int64_t& size)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        throw EStreamError(SystemError("Cannot open file", path));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const std::string message = SystemError("Cannot open file", path);
+        ::close(fd);
+        throw EStreamError(message);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw EUnreadableFile("Not a regular file \"" + path.string() + "\"");
+    }
+    size = static_cast<std::int64_t>(info.st_size);
+    return fd;
+}
+
+std::string TooLarge(const std::filesystem::path& path, std::int64_t maxBytes)
+{
+    return "File larger than " + std::to_string(maxBytes) + " bytes \"" + path.string() + "\"";
+}
+
+// Reads from `fd` until its end or until `limit` bytes are there; closes it in every case.
+std::string ReadUpTo(int fd, std::size_t limit, std::size_t sizeHint, const std::filesystem::path& path)
+{
+    std::string bytes;
+    bytes.reserve(std::min(sizeHint, limit));
+    char chunk[65536];
+    while (bytes.size() < limit) {
+        const ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, limit - bytes.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const std::string message = SystemError("Cannot read file", path);
+            ::close(fd);
+            throw EStreamError(message);
+        }
+        if (n == 0)
+            break;
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// A name of our own beside `path`: "<name>.tmp-<process id>-<number>". Writers open it with O_EXCL, so two
+// never share a temporary file; RemoveStaleTempFiles knows the pattern.
+std::filesystem::path TempPathBeside(const std::filesystem::path& path)
+{
+    static std::atomic<unsigned> counter{0};
+    std::filesystem::path temp = path;
+    temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    return temp;
+}
+
+// "<name>.tmp-<pid>-<number>": the process id of a temporary file of WriteFileAtomically, or 0.
+pid_t TempFileOwner(const std::string& name)
+{
+    const std::size_t mark = name.rfind(".tmp-");
+    if (mark == std::string::npos || mark == 0)
+        return 0;
+    const std::string rest = name.substr(mark + 5);
+    const std::size_t dash = rest.find('-');
+    const auto allDigits = [](const std::string& text) {
+        return !text.empty() && text.size() <= 10 &&
+               std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (dash == std::string::npos || !allDigits(rest.substr(0, dash)) || !allDigits(rest.substr(dash + 1)))
+        return 0;
+    const long long pid = std::stoll(rest.substr(0, dash));
+    return pid > 0 && pid <= std::numeric_limits<pid_t>::max() ? static_cast<pid_t>(pid) : 0;
 }
 
 } // namespace
@@ -57,9 +136,20 @@ void TMemoryStream::Clear()
 
 TFileStream::TFileStream(const std::filesystem::path& path, Mode mode) : m_path(path)
 {
-    m_file = std::fopen(path.c_str(), mode == Mode::Read ? "rb" : "w+b");
-    if (!m_file)
-        throw EStreamError(SystemError(mode == Mode::Read ? "Cannot open file" : "Cannot create file", path));
+    if (mode == Mode::Create) {
+        m_file = std::fopen(path.c_str(), "w+b");
+        if (!m_file)
+            throw EStreamError(SystemError("Cannot create file", path));
+        return;
+    }
+    std::int64_t size = 0;
+    const int fd = OpenRegularFile(path, size);
+    m_file = ::fdopen(fd, "rb");
+    if (!m_file) {
+        const std::string message = SystemError("Cannot open file", path);
+        ::close(fd);
+        throw EStreamError(message);
+    }
 }
 
 TFileStream::~TFileStream()
@@ -104,41 +194,32 @@ void TFileStream::Commit()
         throw EStreamError(SystemError("Cannot write to file", m_path));
 }
 
-std::string ReadFileBytes(const std::filesystem::path& path)
+std::string ReadFileBytes(const std::filesystem::path& path, std::int64_t maxBytes)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw EStreamError(SystemError("Cannot open file", path));
-    // The size a directory or device reports says nothing about its bytes (a directory may claim
-    // exabytes), so it is only a hint for regular files and reading goes on until the end.
-    struct stat info {};
-    std::string bytes;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
-    char chunk[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const std::string message = SystemError("Cannot read file", path);
-            ::close(fd);
-            throw EStreamError(message);
-        }
-        if (n == 0)
-            break;
-        bytes.append(chunk, static_cast<std::size_t>(n));
+    std::int64_t size = 0;
+    const int fd = OpenRegularFile(path, size);
+    if (size > maxBytes) {
+        ::close(fd);
+        throw EUnreadableFile(TooLarge(path, maxBytes));
     }
-    ::close(fd);
+    // One byte beyond the limit tells a file that grew while it was read.
+    const auto limit = static_cast<std::size_t>(maxBytes) + 1;
+    std::string bytes = ReadUpTo(fd, limit, static_cast<std::size_t>(size), path);
+    if (bytes.size() == limit)
+        throw EUnreadableFile(TooLarge(path, maxBytes));
     return bytes;
+}
+
+std::string ReadFileStart(const std::filesystem::path& path, std::size_t count)
+{
+    std::int64_t size = 0;
+    const int fd = OpenRegularFile(path, size);
+    return ReadUpTo(fd, count, static_cast<std::size_t>(size), path);
 }
 
 void WriteFileAtomically(const std::filesystem::path& path, const std::string& bytes)
 {
-    // A name of our own beside the target; O_EXCL so two writers never share a temporary file.
-    static std::atomic<unsigned> counter{0};
-    std::filesystem::path temp = path;
-    temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    const std::filesystem::path temp = TempPathBeside(path);
     // The target's permissions carry over; a new file gets the usual 0666 less the umask.
     struct stat existing {};
     const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0666;
@@ -165,4 +246,35 @@ void WriteFileAtomically(const std::filesystem::path& path, const std::string& b
     const std::string message = SystemError("Cannot write file", path);
     ::unlink(temp.c_str());
     throw EStreamError(message);
+}
+
+void CopyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    const std::filesystem::path temp = TempPathBeside(to);
+    std::error_code error;
+    if (std::filesystem::copy_file(from, temp, error) && std::rename(temp.c_str(), to.c_str()) == 0)
+        return;
+    const std::string message = "Cannot copy file \"" + from.string() + "\" to \"" + to.string() + "\"";
+    std::filesystem::remove(temp, error);
+    throw EStreamError(message);
+}
+
+int RemoveStaleTempFiles(const std::filesystem::path& folder)
+{
+    int removed = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const pid_t owner = TempFileOwner(it->path().filename().string());
+        std::error_code typeError;
+        if (owner == 0 || owner == ::getpid() || !it->is_regular_file(typeError) || it->is_symlink(typeError))
+            continue;
+        // Signal 0 only asks whether the process exists; a process of another user still counts.
+        if (::kill(owner, 0) == 0 || errno != ESRCH)
+            continue;
+        std::error_code removeError;
+        if (std::filesystem::remove(it->path(), removeError))
+            ++removed;
+    }
+    return removed;
 }

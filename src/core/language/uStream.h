@@ -19,6 +19,17 @@ public:
     using EShadeforge::EShadeforge;
 };
 
+// A path that is no regular file (a FIFO, a device, a folder) or a file larger than its reader takes:
+// reading it would block, never end or fill the memory, so it is refused before any byte is read.
+class EUnreadableFile : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+
+// The most a reader takes from one file unless it says otherwise. Sources, databases, projects and
+// language files are far smaller.
+inline constexpr std::int64_t MaxReadBytes = 64 * 1024 * 1024;
+
 // A seekable byte stream. Read returns how many bytes it could read; Write writes all or throws.
 class TStream {
 public:
@@ -53,7 +64,8 @@ private:
     std::int64_t m_position = 0;
 };
 
-// A stream over a file on disk, opened for reading or created (truncated) for writing.
+// A stream over a file on disk, opened for reading (regular files only, see EUnreadableFile) or created
+// (truncated) for writing.
 class TFileStream : public TStream {
 public:
     enum class Mode { Read, Create };
@@ -76,9 +88,20 @@ private:
     std::filesystem::path m_path;
 };
 
-// Reads a whole file into memory; throws EStreamError when it cannot be opened or read.
-std::string ReadFileBytes(const std::filesystem::path& path);
+// Reads a whole regular file into memory; throws EUnreadableFile for anything else or for a file larger
+// than `maxBytes`, EStreamError when it cannot be opened or read.
+std::string ReadFileBytes(const std::filesystem::path& path, std::int64_t maxBytes = MaxReadBytes);
+// The first `count` bytes of a regular file (fewer when it is shorter); throws as ReadFileBytes.
+std::string ReadFileStart(const std::filesystem::path& path, std::size_t count);
 
 // Writes bytes to a file whole or not at all: into a temporary file beside it, then renamed over it.
 // Throws EStreamError on failure and leaves any previous file untouched.
 void WriteFileAtomically(const std::filesystem::path& path, const std::string& bytes);
+
+// Copies a regular file of any size whole or not at all, the same way. Throws EStreamError on failure.
+void CopyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Removes the temporary files WriteFileAtomically leaves in `folder` when its process dies midway (their
+// names end in ".tmp-<process id>-<number>"); files of processes still running stay. Returns how many
+// went.
+int RemoveStaleTempFiles(const std::filesystem::path& folder);

@@ -86,12 +86,14 @@ void TglslData::LoadDatabase()
 
 void TglslData::BackUpDamagedFile()
 {
+    // Only a regular file holds bytes worth keeping (of any size: one too large to load is kept too); a
+    // FIFO or device in its place is simply replaced by the saved database.
     std::error_code error;
-    if (!std::filesystem::exists(m_filePath, error))
+    if (!std::filesystem::is_regular_file(m_filePath, error))
         return;
     std::filesystem::path backup = m_filePath;
     backup += ".bak";
-    WriteFileAtomically(backup, ReadFileBytes(m_filePath));
+    CopyFileAtomically(m_filePath, backup);
 }
 
 bool TglslData::SaveDatabase()

@@ -1,8 +1,10 @@
 #include "ui/app/uAboutForm.h"
 
+#include "ui/app/uIcons.h"
+
 #include <QApplication>
 #include <QDesktopServices>
-#include <QImageReader>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -28,8 +30,8 @@ std::filesystem::path ApplicationIconFile(const std::filesystem::path& dataBase)
 
 QPixmap LoadApplicationPicture(const std::filesystem::path& dataBase, int logicalSize, const QWidget& window)
 {
-    QImageReader reader(QString::fromStdString(ApplicationIconFile(dataBase).string()));
-    const QImage image = reader.read(); // a missing or broken file reads as a null image
+    // A missing or broken file reads as a null image.
+    const QImage image = QImage::fromData(ReadPictureFile(ApplicationIconFile(dataBase)));
     if (image.isNull())
         return {};
     const qreal ratio = window.devicePixelRatioF();

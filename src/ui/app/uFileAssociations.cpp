@@ -1,5 +1,8 @@
 #include "ui/app/uFileAssociations.h"
 
+#include "core/language/uStream.h"
+#include "ui/app/uIcons.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -52,10 +55,11 @@ bool ReadIfPresent(const QString& path, QByteArray& bytes)
     bytes.clear();
     if (!QFileInfo::exists(path))
         return true;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    bytes = file.readAll();
+    try {
+        bytes = QByteArray::fromStdString(ReadFileBytes(QFile::encodeName(path).toStdString()));
+    } catch (const EStreamError&) {
+        return false; // also a FIFO or device in its place: reading it would never end
+    }
     return true;
 }
 
@@ -213,13 +217,13 @@ bool InstallIcons(const QString& executable, const QString& filePrefix, const QS
             const QRegularExpressionMatch match = pattern.match(file);
             if (!match.hasMatch())
                 continue;
-            QFile source(folder + u'/' + file);
-            if (!source.open(QIODevice::ReadOnly))
+            const QByteArray picture = ReadPictureFile(QFile::encodeName(folder + u'/' + file).toStdString());
+            if (picture.isEmpty())
                 continue;
             const QString size = match.captured(1);
             const QString target = dirs.dataHome + QStringLiteral("/icons/hicolor/") + size + u'x' + size +
                                    u'/' + context + u'/' + name + QStringLiteral(".png");
-            if (!WriteWhole(target, source.readAll()))
+            if (!WriteWhole(target, picture))
                 return false;
             found = true;
         }

@@ -3,6 +3,7 @@
 #include "ui/app/uAboutForm.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -79,6 +80,9 @@ TFlashForm::TFlashForm(const std::filesystem::path& dataBase, QWidget* parent)
     layout->addWidget(Banner);
     layout->addLayout(body);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Sees every window that is about to show, whichever part of the start-up opens it.
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 void TFlashForm::Progress(const QString& text)
@@ -98,4 +102,15 @@ void TFlashForm::showEvent(QShowEvent* event)
         frame.moveCenter(screen->geometry().center());
         move(frame.topLeft());
     }
+}
+
+bool TFlashForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // The Show event comes before the window is mapped, so a modal box never opens under the splash.
+    if (event->type() == QEvent::Show && watched != this && watched->isWidgetType()) {
+        const auto* widget = static_cast<QWidget*>(watched);
+        if (widget->isWindow() && widget->isModal())
+            hide();
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -1,4 +1,5 @@
-// The splash window shown while the language database loads and the windows are created.
+// The splash window shown while the language database loads and the windows are created. It stays on
+// top of every window, so it steps aside before any message or question of the start-up shows.
 #pragma once
 
 #include <QWidget>
@@ -32,4 +33,5 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };

@@ -1,5 +1,6 @@
 #include "ui/app/uIcons.h"
 
+#include "core/language/uStream.h"
 #include "core/uDataLocation.h"
 
 #include <QCoreApplication>
@@ -28,7 +29,7 @@ std::optional<fs::path>& Folder()
 bool AddPicture(QIcon& icon, const fs::path& file, qreal ratio)
 {
     QPixmap pixmap;
-    if (!pixmap.load(QString::fromStdString(file.string()), "PNG"))
+    if (!pixmap.loadFromData(ReadPictureFile(file), "PNG"))
         return false;
     pixmap.setDevicePixelRatio(ratio);
     icon.addPixmap(pixmap);
@@ -82,4 +83,13 @@ QIcon ApplicationIcon()
     for (const char* size : {"16", "32", "48", "256"})
         any |= AddPicture(icon, folder / (std::string("shadeforge_") + size + ".png"), 1);
     return any ? icon : QIcon();
+}
+
+QByteArray ReadPictureFile(const fs::path& file)
+{
+    try {
+        return QByteArray::fromStdString(ReadFileBytes(file));
+    } catch (const EStreamError&) {
+        return {};
+    }
 }

@@ -2,6 +2,7 @@
 // read from the PNG files in data/icons.
 #pragma once
 
+#include <QByteArray>
 #include <QIcon>
 #include <QString>
 
@@ -25,3 +26,7 @@ QIcon LoadIcon(int number);
 
 // The program's icon from shadeforge_<size>.png in every size present; null when there is none.
 QIcon ApplicationIcon();
+
+// The bytes of a picture file; empty when it is missing, unreadable or no regular file (a FIFO in the
+// icon folder must not stop the start-up).
+QByteArray ReadPictureFile(const std::filesystem::path& file);

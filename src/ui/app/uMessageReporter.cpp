@@ -9,7 +9,5 @@ void TMessageBoxReporter::ShowError(const std::string& message)
     QString text = QString::fromUtf8(message);
     if (text.contains(QChar::ReplacementCharacter))
         text = QString::fromLatin1(message);
-    if (BeforeShow)
-        BeforeShow();
     QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(), text);
 }

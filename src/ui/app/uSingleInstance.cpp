@@ -157,14 +157,24 @@ void TSingleInstance::ReadFrom(QLocalSocket* socket)
 
     const QByteArray commandLine = bytes.mid(HeaderSize);
     m_pending.erase(it);
-    // Confirm before acting on it: the handler may open dialogs, the sender need not wait for them.
-    socket->write(&Acknowledge, 1);
-    socket->disconnectFromServer(); // writes the confirmation, then closes
     disconnect(socket, nullptr, this, nullptr);
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    // Confirmed before any work, so the sender need not wait for dialogs. A sender that has given up
+    // meanwhile (it told its user that nothing was handed over) is gone: the confirmation cannot be
+    // written and its command line is dropped.
+    socket->write(&Acknowledge, 1);
+    const bool confirmed = socket->flush() && socket->state() == QLocalSocket::ConnectedState;
+    if (socket->state() != QLocalSocket::UnconnectedState) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        socket->disconnectFromServer(); // writes what is left, then closes
+    }
     if (socket->state() == QLocalSocket::UnconnectedState)
         socket->deleteLater();
-    emit Received(commandLine);
+    if (!confirmed)
+        return;
+    // Handled from the event loop, never inside this socket's signal: the handler may run the event
+    // loop of a dialog, which would delete the socket under the signal that is still being delivered.
+    QMetaObject::invokeMethod(
+        this, [this, commandLine] { emit Received(commandLine); }, Qt::QueuedConnection);
 }
 
 void TSingleInstance::Drop(QLocalSocket* socket)

@@ -20,6 +20,9 @@ public:
     static constexpr const char* DefaultInstanceId = "{6F2B3C1E-8A4D-4E5B-9C7F-2D1A0B3E4F56}";
     // The longest command line that is handed over; longer blocks are refused by both sides.
     static constexpr int MaxHandOverBytes = 64 * 1024;
+    // How long a second start waits for the first to confirm its command line: long enough for a first
+    // instance that is busy for a while (loading a large file) before its event loop runs again.
+    static constexpr int HandOverTimeoutMs = 10000;
 
     explicit TSingleInstance(const QString& id = QString::fromLatin1(DefaultInstanceId),
                              QObject* parent = nullptr);
@@ -47,11 +50,13 @@ public:
     // Sends `commandLine` to the first instance of `id`: a signed 32-bit little-endian length, then the
     // bytes. Retries the connection until `timeoutMs` have passed (the first instance may still be
     // starting); true once the first instance confirmed the whole block. False for a block longer than
-    // MaxHandOverBytes. Blocks the calling thread; needs no event loop.
+    // MaxHandOverBytes, and when no confirmation came in time: the first instance then drops the block
+    // when it gets to it. Blocks the calling thread; needs no event loop.
     static bool HandOver(const QString& id, const QByteArray& commandLine, int timeoutMs);
 
 signals:
-    // A second start handed over its command line (the first instance only).
+    // A second start handed over its command line and has its confirmation (the first instance only).
+    // Emitted from the event loop, after the connection's own signals have returned.
     void Received(const QByteArray& commandLine);
 
 private:

@@ -1,6 +1,7 @@
 #include "ui/editing/uBasicEditorForm.h"
 
 #include "core/language/uAttributeMarkup.h"
+#include "core/language/uStream.h"
 #include "core/language/uglslData.h"
 #include "ui/common/uFormUtils.h"
 #include "ui/editing/uEditorsForm.h"
@@ -533,19 +534,19 @@ void TBasicEditorForm::LoadSourceFile(const QString& name)
         ShowError(WithName(StringText(119, "File %s not found."), name));
         return;
     }
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) {
+    std::string bytes;
+    try {
+        bytes = ReadFileBytes(QFile::encodeName(name).toStdString());
+    } catch (const EUnreadableFile&) {
+        ShowError(WithName(
+            StringText(198, "%s was not opened: only regular files of up to 64 MiB can be read."), name));
+        return;
+    } catch (const EStreamError&) {
         ShowError(WithName(StringText(120, "The file %s could not be read or written."), name));
         return;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        ShowError(WithName(StringText(120, "The file %s could not be read or written."), name));
-        return;
-    }
-    file.close();
 
-    TDecodedText decoded = DecodeBytes(QByteArrayView(bytes));
+    TDecodedText decoded = DecodeBytes(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
     const QString& text = decoded.Text;
     qsizetype crlf = 0, cr = 0, lf = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
