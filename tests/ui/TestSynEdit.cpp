@@ -16,6 +16,7 @@
 #include <QTextLayout>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -437,6 +438,82 @@ TEST(GlslSyntaxHighlighter, ColoursTokensAndCarriesTheCommentState)
     cursor.insertText("*/");
     EXPECT_EQ(TGlslSyntaxHighlighter::LineState(document.findBlockByNumber(0)), 0);
     ExpectKinds(document, 1, "IISSINNN");
+}
+
+// Every edit leaves the text coloured as a fresh copy of it is: lines whose starting state changed follow
+// the edit, whichever lines it removed, joined or added.
+TEST(GlslSyntaxHighlighter, EditsLeaveTheColoursOfAFreshText)
+{
+    const QString text =
+        "vec4 a;\n/* open\nstill comment\n*/ float b;\nint c; /* x */ int d;\nvoid main()\n{\n}";
+    struct Case {
+        const char* name;
+        std::function<void(QTextCursor&)> edit; // the cursor starts at the text's start
+    };
+    auto select = [](QTextCursor& cursor, const QString& from, const QString& to) {
+        const QString all = cursor.document()->toPlainText();
+        const int start = static_cast<int>(all.indexOf(from));
+        cursor.setPosition(start);
+        cursor.setPosition(static_cast<int>(all.indexOf(to, start)) + static_cast<int>(to.size()),
+                           QTextCursor::KeepAnchor);
+    };
+    const Case cases[] = {
+        {"the lines that open a comment removed",
+         [&](QTextCursor& c) {
+             select(c, "/* open", "comment\n");
+             c.removeSelectedText();
+         }},
+        {"the comment's end removed",
+         [&](QTextCursor& c) {
+             select(c, "*/ float", "*/");
+             c.removeSelectedText();
+         }},
+        {"a comment opened on the first line", [](QTextCursor& c) { c.insertText("/*"); }},
+        {"lines with an open comment pasted",
+         [&](QTextCursor& c) {
+             select(c, "void", "void");
+             c.setPosition(c.selectionStart());
+             c.insertText("x;\n/* a\nb\n");
+         }},
+        {"two lines joined inside the comment",
+         [&](QTextCursor& c) {
+             select(c, "still", "still");
+             c.setPosition(c.selectionStart());
+             c.deletePreviousChar();
+         }},
+        {"lines across the comment replaced",
+         [&](QTextCursor& c) {
+             select(c, "open", "float");
+             c.insertText("int e");
+         }},
+        {"the comment's end removed and the removal undone",
+         [&](QTextCursor& c) {
+             select(c, "*/ float", "*/");
+             c.removeSelectedText();
+             c.document()->undo();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument edited;
+        edited.setDocumentLayout(new QPlainTextDocumentLayout(&edited));
+        TGlslSyntaxHighlighter adapter(GetGlslData().Highlighter(), &edited);
+        edited.setPlainText(text);
+        QTextCursor cursor(&edited);
+        c.edit(cursor);
+
+        QTextDocument fresh;
+        fresh.setDocumentLayout(new QPlainTextDocumentLayout(&fresh));
+        TGlslSyntaxHighlighter freshAdapter(GetGlslData().Highlighter(), &fresh);
+        fresh.setPlainText(edited.toPlainText());
+        ASSERT_EQ(edited.blockCount(), fresh.blockCount());
+        for (QTextBlock a = edited.firstBlock(), b = fresh.firstBlock(); a.isValid();
+             a = a.next(), b = b.next()) {
+            EXPECT_EQ(TGlslSyntaxHighlighter::LineState(a), TGlslSyntaxHighlighter::LineState(b))
+                << "line " << a.blockNumber() + 1;
+            EXPECT_TRUE(a.layout()->formats() == b.layout()->formats()) << "line " << a.blockNumber() + 1;
+        }
+    }
 }
 
 // A text of `lines` lines, all inside one block comment but the first line's start and the last line's

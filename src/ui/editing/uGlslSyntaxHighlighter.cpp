@@ -44,8 +44,11 @@ TGlslSyntaxHighlighter::TGlslSyntaxHighlighter(TSynHighlighterGLSL& highlighter,
             Registry().remove(document);
     });
     // A text that is there already is taken like an opened file: coloured as it is shown.
-    if (!document->isEmpty())
+    if (!document->isEmpty()) {
         Restate(document->firstBlock(), document->lastBlock());
+        if (auto* layout = qobject_cast<QPlainTextDocumentLayout*>(document->documentLayout()))
+            layout->requestUpdate();
+    }
 }
 
 TGlslSyntaxHighlighter::~TGlslSyntaxHighlighter()
@@ -121,12 +124,15 @@ void TGlslSyntaxHighlighter::AttributesChanged()
     });
 }
 
-void TGlslSyntaxHighlighter::ContentsChanged(int from, int charsRemoved, int charsAdded)
+void TGlslSyntaxHighlighter::ContentsChanged(int from, int /*charsRemoved*/, int charsAdded)
 {
+    if (!m_document)
+        return;
     const QTextBlock first = m_document->findBlock(from);
     if (!first.isValid())
         return;
-    QTextBlock last = m_document->findBlock(from + charsAdded + (charsRemoved > 0 ? 1 : 0));
+    // What was removed leaves no line of its own; the lines below that start in another state follow.
+    QTextBlock last = m_document->findBlock(from + charsAdded);
     if (!last.isValid())
         last = m_document->lastBlock();
     if (last.blockNumber() - first.blockNumber() < EagerBlocks)
@@ -139,24 +145,21 @@ void TGlslSyntaxHighlighter::Recolour(QTextBlock block, const QTextBlock& last)
 {
     int state = LineState(block.previous());
     int from = -1, to = -1;
-    int beyond = 0;
-    for (bool carried = true; block.isValid(); block = block.next()) {
+    for (int beyond = 0; block.isValid(); block = block.next()) {
         if (block.position() > last.position()) {
-            if (!carried)
+            if (StartsIn(block, state))
                 break;
             if (++beyond > EagerBlocks) {
                 Restate(block, block);
                 break;
             }
         }
-        const int before = block.userState();
         if (Colour(block, state)) {
             if (from < 0)
                 from = block.position();
             to = block.position() + block.length();
         }
         state = LineState(block);
-        carried = before < 0 || (before & StateMask) != state;
     }
     // Inside the document's change notice this only widens the part it lays out and repaints next.
     if (from >= 0)
@@ -166,14 +169,19 @@ void TGlslSyntaxHighlighter::Recolour(QTextBlock block, const QTextBlock& last)
 void TGlslSyntaxHighlighter::Restate(QTextBlock block, const QTextBlock& last)
 {
     int state = LineState(block.previous());
-    for (bool carried = true; block.isValid(); block = block.next()) {
-        if (block.position() > last.position() && !carried)
+    for (; block.isValid(); block = block.next()) {
+        if (block.position() > last.position() && StartsIn(block, state))
             return;
-        const int before = block.userState();
-        state = Scan(block.text(), state, nullptr);
-        block.setUserState(state);
-        carried = before < 0 || (before & StateMask) != state;
+        const int end = Scan(block.text(), state, nullptr);
+        block.setUserState(PackedState(state, end, false));
+        state = end;
     }
+}
+
+bool TGlslSyntaxHighlighter::StartsIn(const QTextBlock& block, int state)
+{
+    const int stored = block.userState();
+    return stored >= 0 && ((stored >> StartShift) & StateMask) == state;
 }
 
 void TGlslSyntaxHighlighter::ColourWaitingLines(QTextBlock block, const QTextBlock& last)
@@ -201,7 +209,7 @@ bool TGlslSyntaxHighlighter::Colour(const QTextBlock& block, int state)
 {
     QList<QTextLayout::FormatRange> ranges;
     const int end = Scan(block.text(), state, &ranges);
-    QTextBlock(block).setUserState(end | ColouredBit);
+    QTextBlock(block).setUserState(PackedState(state, end, true));
     ++m_linesColoured;
     QTextLayout* layout = block.layout();
     // An input method's text being composed sits in the layout, not in the block: the runs after its

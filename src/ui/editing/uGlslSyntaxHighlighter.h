@@ -49,10 +49,17 @@ public:
     static constexpr int EagerBlocks = 1000;
 
 private:
-    // Bits of a block's user state: the scanner state at its end, and whether its colours are current.
-    // A block the adapter has not seen has the state -1.
+    // A block's user state holds the scanner states at its end and at its start and whether its colours
+    // are current; a block the adapter has not seen has the user state -1.
     static constexpr int StateMask = 0xFF;
-    static constexpr int ColouredBit = 0x100;
+    static constexpr int StartShift = 8;
+    static constexpr int ColouredBit = 0x10000;
+    static int PackedState(int start, int end, bool coloured)
+    {
+        return end | start << StartShift | (coloured ? ColouredBit : 0);
+    }
+    // True when the block was scanned from `state`, so it and the lines below it need nothing new.
+    static bool StartsIn(const QTextBlock& block, int state);
 
     void BuildFormats();
     void AttributesChanged();
