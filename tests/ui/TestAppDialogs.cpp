@@ -405,4 +405,27 @@ TEST(FlashForm, ShowsProgressOnTopInTheScreenCentre)
     EXPECT_FALSE(flash.isVisible());
 }
 
+TEST(FlashForm, StepsAsideBeforeAStartUpMessageShows)
+{
+    TempDir base;
+    TFlashForm flash(base.Path());
+    flash.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&flash));
+    // A window that is no question leaves the splash in place.
+    QWidget editor;
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    EXPECT_TRUE(flash.isVisible());
+
+    // The missing file of the command line, say: the splash is gone before the box is on the screen.
+    bool splashShownWithTheBox = true;
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
+        splashShownWithTheBox = flash.isVisible();
+        box->button(QMessageBox::Ok)->click();
+    });
+    QMessageBox::warning(nullptr, "Shadeforge", "File not found.");
+    EXPECT_FALSE(splashShownWithTheBox);
+    EXPECT_FALSE(flash.isVisible());
+}
+
 #include "TestAppDialogs.moc"
