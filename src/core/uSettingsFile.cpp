@@ -105,14 +105,18 @@ std::int32_t Saturate(std::int64_t value)
 
 } // namespace
 
-TSettings DefaultSettings(std::int32_t screenWidth, std::int32_t screenHeight)
+TSettings DefaultSettings(std::int32_t screenWidth, std::int32_t screenHeight, std::int32_t mainMinimumWidth)
 {
     const std::int32_t w = screenWidth;
     const std::int32_t h = screenHeight;
+    // A large scale factor leaves few logical pixels: three quarters of them may hide the tool bar's
+    // last buttons behind its overflow arrow.
+    const std::int32_t mainWidth = std::max(3 * w / 4, std::min(mainMinimumWidth, w));
+    const std::int32_t mainLeft = std::max(0, std::min(w / 8, w - mainWidth));
     TSettings settings;
     settings.MainHoldsEditors = false;
-    settings.MainShortPlacement = Sized(w / 8, 100, 3 * w / 4, 3 * h / 4 + 100, true);
-    settings.MainTallPlacement = Sized(w / 8, 100, 3 * w / 4, 3 * h / 4 + 100, true);
+    settings.MainShortPlacement = Sized(mainLeft, 100, mainWidth, 3 * h / 4 + 100, true);
+    settings.MainTallPlacement = Sized(mainLeft, 100, mainWidth, 3 * h / 4 + 100, true);
     settings.EditorsPlacement = Sized(w / 8, 250, 3 * w / 4, h / 2, false);
     settings.VertexPlacement = Sized(w / 8, 250, 3 * w / 4 - 100, h / 2 - 100, true);
     settings.FragmentPlacement = Sized(w / 8 + 50, 300, 3 * w / 4 - 100, h / 2 - 100, true);

@@ -30,8 +30,11 @@ inline constexpr std::int64_t SettingsFixedSize = 129;
 // Longest language file name accepted from the file (a file name, so the usual name limit).
 inline constexpr std::int32_t MaxLanguageFileNameLength = 255;
 
-// The settings of a first start on a screen of `screenWidth` x `screenHeight` pixels.
-TSettings DefaultSettings(std::int32_t screenWidth, std::int32_t screenHeight);
+// The settings of a first start on a screen of `screenWidth` x `screenHeight` pixels. The main window is
+// at least `mainMinimumWidth` wide (what its tool bar needs) as far as the screen allows, moved left
+// where it would stick out.
+TSettings DefaultSettings(std::int32_t screenWidth, std::int32_t screenHeight,
+                          std::int32_t mainMinimumWidth = 0);
 
 // Reads the settings file. A missing or unreadable file, or one whose language file name is cut off,
 // gives `defaults`. A file shorter than the fixed part keeps the default of every field (a placement

@@ -1,5 +1,6 @@
 #include "core/language/uAttributeMarkup.h"
 #include "core/language/uglslData.h"
+#include "support/Deadline.h"
 #include "support/RecordingReporter.h"
 #include "support/TempDir.h"
 
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -194,7 +196,7 @@ TEST(Database, UnreadableFileIsReportedAndNotReplacedBySaving)
         ASSERT_EQ(reporter.messages.size(), 1u);
         EXPECT_EQ(reporter.messages[0].rfind("Error while loading the language database: ", 0), 0u)
             << reporter.messages[0];
-        EXPECT_NE(reporter.messages[0].find(directory ? "Is a directory" : "Permission denied"),
+        EXPECT_NE(reporter.messages[0].find(directory ? "Not a regular file" : "Permission denied"),
                   std::string::npos)
             << reporter.messages[0];
         EXPECT_EQ(data.Strings.Count(), 0);
@@ -208,6 +210,29 @@ TEST(Database, UnreadableFileIsReportedAndNotReplacedBySaving)
             EXPECT_EQ(ReadFileBytes(file), "the user's database");
         }
     }
+}
+
+TEST(Database, AFifoInItsPlaceIsRefusedAtOnceAndReplacedBySaving)
+{
+    TempDir dir;
+    const std::filesystem::path file = dir / "data/glslData.dat";
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    RecordingReporter reporter;
+    TglslData data(dir.Path(), &reporter);
+    ASSERT_TRUE(FinishesWithin([&data] { data.LoadDatabase(); })); // no writer will ever come
+    ASSERT_EQ(reporter.messages.size(), 1u);
+    EXPECT_EQ(reporter.messages[0],
+              "Error while loading the language database: Not a regular file \"" + file.string() + "\"");
+
+    // A FIFO holds nothing to keep: the saved database takes its place, without a backup.
+    FillSample(data);
+    EXPECT_TRUE(data.SaveDatabase());
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
+    TglslData reread(dir.Path(), &reporter);
+    reread.LoadDatabase();
+    EXPECT_EQ(reread.Types.Count(), 2);
+    EXPECT_FALSE(std::filesystem::exists(dir / "data/glslData.dat.bak"));
 }
 
 TEST(Database, FailedSaveLeavesThePreviousFileWhole)

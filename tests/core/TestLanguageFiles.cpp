@@ -1,8 +1,10 @@
 #include "core/uLanguageFiles.h"
+#include "support/Deadline.h"
 #include "support/TempDir.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -55,4 +57,38 @@ TEST(LanguageFiles, CaptionOfAFileWithoutLineBreaksIsCut)
     ASSERT_EQ(files.size(), 1u);
     EXPECT_LT(files[0].Caption.size(), 8192u);
     EXPECT_EQ(files[0].Caption.find_first_not_of('x'), std::string::npos);
+}
+
+TEST(LanguageFiles, AFifoIsListedUnderItsNameWithoutBeingRead)
+{
+    TempDir dir;
+    WriteFile(dir / "lang/english.lang", "English\r\n");
+    ASSERT_EQ(::mkfifo((dir / "lang/pipe.lang").c_str(), 0600), 0);
+    std::vector<TLanguageFile> files;
+    ASSERT_TRUE(FinishesWithin([&] { files = ListLanguageFiles(dir / "lang"); }));
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[1].FileName, "pipe.lang");
+    EXPECT_EQ(files[1].Caption, "pipe.lang");
+}
+
+TEST(LanguageFiles, OneTextReadStraightFromTheFile)
+{
+    TempDir dir;
+    WriteFile(dir / "lang/english.lang", "English\r\nStrings\r\n\r\nfirst#13#10second\r\n");
+    ASSERT_EQ(::mkfifo((dir / "lang/pipe.lang").c_str(), 0600), 0);
+    const struct {
+        const char* file;
+        std::int32_t number;
+        std::string text;
+    } cases[] = {
+        {"english.lang", 0, "English"}, {"english.lang", 1, "Strings"},
+        {"english.lang", 2, ""},        {"english.lang", 3, "first\r\nsecond"},
+        {"english.lang", 4, ""},        {"english.lang", -1, ""},
+        {"missing.lang", 0, ""},        {"pipe.lang", 0, ""},
+    };
+    for (const auto& c : cases) {
+        std::string text = "(blocked)";
+        ASSERT_TRUE(FinishesWithin([&] { text = LanguageFileText(dir / "lang" / c.file, c.number); }));
+        EXPECT_EQ(text, c.text) << c.file << " " << c.number;
+    }
 }

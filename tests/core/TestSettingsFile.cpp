@@ -105,6 +105,27 @@ TEST(SettingsFile, DefaultsFollowTheScreenAndWriteTheDocumentedBytes)
     EXPECT_EQ(odd.MainTallPlacement, MakeFormPlacement(170, 100, 170 + 1024, 100 + 676, 0, true));
 }
 
+TEST(SettingsFile, TheDefaultMainWindowHoldsItsToolBar)
+{
+    // 800 x 500 logical pixels, as a 1600 x 1000 screen at scale 2: three quarters are 600.
+    const struct {
+        std::int32_t toolBar, left, width;
+    } cases[] = {
+        {0, 100, 600},   // no demand: the usual share
+        {560, 100, 600}, // the share is enough
+        {640, 100, 640}, // wider, still at W/8
+        {760, 40, 760},  // moved left so that it stays on the screen
+        {900, 0, 800},   // never wider than the screen
+    };
+    for (const auto& c : cases) {
+        const TSettings settings = DefaultSettings(800, 500, c.toolBar);
+        for (const TFormPlacement& main : {settings.MainShortPlacement, settings.MainTallPlacement})
+            EXPECT_EQ(main, MakeFormPlacement(c.left, 100, c.left + c.width, 100 + 475, 0, true))
+                << c.toolBar;
+        EXPECT_EQ(settings.EditorsPlacement, DefaultSettings(800, 500).EditorsPlacement);
+    }
+}
+
 TEST(SettingsFile, WrittenSettingsReadBackAndReplaceTheOldFile)
 {
     TempDir dir;

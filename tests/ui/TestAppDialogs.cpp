@@ -6,6 +6,7 @@
 #include "ui/app/uAboutForm.h"
 #include "ui/app/uFlashForm.h"
 #include "ui/app/uSearchDialogs.h"
+#include "ui/common/uTextCodec.h"
 #include "ui/editing/uSynEdit.h"
 
 #include <QCheckBox>
@@ -13,20 +14,25 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
 #include <QTextCursor>
 
 #include <fstream>
 
 namespace {
 
-// A dialog on an editor holding `text` with the caret at `caret`.
+// A dialog on an editor holding `text` with the caret at `caret`, in a window with a status bar.
 struct SearchFixture {
     SearchFixture(TSearchDialogMode mode, const QString& text, int caret) : dialog(mode)
     {
+        window.setCentralWidget(&editor);
+        window.statusBar();
         editor.setPlainText(text);
         QTextCursor cursor = editor.textCursor();
         cursor.setPosition(caret);
@@ -37,7 +43,7 @@ struct SearchFixture {
     // Opens the dialog the way the menu does and types the search text.
     void Open(const QString& search)
     {
-        editor.show();
+        window.show();
         dialog.Execute();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
         QTest::keyClicks(dialog.FindTextEd, search);
@@ -52,8 +58,10 @@ struct SearchFixture {
 
     int SelectionStart() const { return editor.textCursor().selectionStart(); }
     QString Selected() const { return editor.textCursor().selectedText(); }
+    QString Status() { return window.statusBar()->currentMessage(); }
 
-    TSynEdit editor;
+    QMainWindow window;
+    TSynEdit& editor = *new TSynEdit(&window);
     TSearchDialog dialog;
 };
 
@@ -100,15 +108,35 @@ TEST(SearchDialog, EnterFindsNextWithTheOptionsChosenByKeys)
             QTest::keyClick(&f.dialog, Qt::Key_Return);
             EXPECT_EQ(f.SelectionStart(), match);
             EXPECT_EQ(f.Selected().toLower().toStdString(), "foo");
+            EXPECT_TRUE(f.Status().isEmpty());
         }
-        // Past the last match: the message names the text, and the last match stays selected.
-        QString message;
-        ExpectMessage(&message);
+        // Past the last match the search wraps around to the first one from the other end of the text,
+        // and the status bar says so.
         QTest::keyClick(&f.dialog, Qt::Key_Return);
-        EXPECT_EQ(message.toStdString(), "Search text 'foo' not found.");
-        EXPECT_EQ(f.SelectionStart(), c.matches.back());
+        EXPECT_EQ(f.SelectionStart(), c.up ? 17 : 0);
+        EXPECT_EQ(f.Status(),
+                  StringText(197, "Search wrapped around: it went on from the other end of the text."));
         EXPECT_TRUE(f.dialog.isVisible());
     }
+}
+
+TEST(SearchDialog, ATextWithoutMatchesLeavesCaretAndViewAlone)
+{
+    QString text;
+    for (int line = 0; line < 300; ++line)
+        text += QString("line %1 of the text\n").arg(line);
+    SearchFixture f(TSearchDialogMode::Find, text, static_cast<int>(text.indexOf("line 150")));
+    f.Open("missing");
+    f.editor.centerCursor();
+    const int scroll = f.editor.verticalScrollBar()->value();
+    ASSERT_GT(scroll, 0);
+    QString message;
+    ExpectMessage(&message);
+    QTest::keyClick(&f.dialog, Qt::Key_Return);
+    EXPECT_EQ(message.toStdString(), "Search text 'missing' not found.");
+    EXPECT_EQ(f.editor.textCursor().position(), text.indexOf("line 150"));
+    EXPECT_EQ(f.editor.verticalScrollBar()->value(), scroll);
+    EXPECT_TRUE(f.Status().isEmpty());
 }
 
 TEST(SearchDialog, ReplaceTakesTheSelectedMatchFirst)
@@ -159,23 +187,62 @@ TEST(SearchDialog, ReplaceDoesNotTakeASelectionThatIsNoMatch)
     EXPECT_EQ(f.editor.toPlainText().toStdString(), "Foo x");
 }
 
-TEST(SearchDialog, ReplaceAllReplacesFromTheCaretAndCounts)
+TEST(SearchDialog, ReplaceAllReplacesTheWholeTextAsOneStep)
 {
     SearchFixture f(TSearchDialogMode::Replace, "foo x foo Foo foobar foo", 2);
     f.Open("foo");
     QTest::keyClicks(f.dialog.ReplaceTextEd, "y");
     f.AltKey(Qt::Key_W, f.dialog.WholeWordCB);
-    EXPECT_EQ(f.dialog.ReplaceAll(), 3);
-    EXPECT_EQ(f.editor.toPlainText().toStdString(), "foo x y y foobar y");
+    EXPECT_EQ(f.dialog.ReplaceAll(), 4);
+    EXPECT_EQ(f.editor.toPlainText().toStdString(), "y x y y foobar y");
     // One undo step takes all of them back.
     f.editor.undo();
     EXPECT_EQ(f.editor.toPlainText().toStdString(), "foo x foo Foo foobar foo");
+
+    // A replacement that holds the search text is not replaced again.
+    f.dialog.ReplaceTextEd->setText("foo foo");
+    EXPECT_EQ(f.dialog.ReplaceAll(), 4);
+    EXPECT_EQ(f.editor.toPlainText().toStdString(), "foo foo x foo foo foo foo foobar foo foo");
+    f.editor.undo();
 
     QString message;
     ExpectMessage(&message);
     f.dialog.FindTextEd->setText("nothing");
     QTest::mouseClick(f.dialog.ReplaceAllBt, Qt::LeftButton);
     EXPECT_EQ(message.toStdString(), "Search text 'nothing' not found.");
+}
+
+TEST(SearchDialog, ReplaceAllAndItsUndoKeepTheView)
+{
+    // Matches far above and far below the part of the text on the screen.
+    QString text;
+    for (int line = 0; line < 400; ++line)
+        text += QString(line == 5 || line == 390 ? "float old = %1;\n" : "int line%1;\n").arg(line);
+    const int caret = static_cast<int>(text.indexOf("int line200;"));
+    for (const bool up : {false, true}) {
+        SCOPED_TRACE(up ? "up" : "down");
+        SearchFixture f(TSearchDialogMode::Replace, text, caret);
+        f.Open("old");
+        QTest::keyClicks(f.dialog.ReplaceTextEd, "young");
+        if (up)
+            f.AltKey(Qt::Key_U, f.dialog.UpRB);
+        f.editor.centerCursor();
+        const int scroll = f.editor.verticalScrollBar()->value();
+        ASSERT_GT(scroll, 0);
+
+        QTest::mouseClick(f.dialog.ReplaceAllBt, Qt::LeftButton);
+        EXPECT_EQ(f.editor.toPlainText().count("float young"), 2);
+        EXPECT_EQ(f.editor.verticalScrollBar()->value(), scroll);
+        EXPECT_EQ(f.editor.textCursor().position(), caret + 2);
+
+        // Undone by the key, in the editor, as a user does.
+        f.window.activateWindow();
+        f.editor.setFocus();
+        QTest::keyClick(&f.editor, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(f.editor.toPlainText(), text);
+        EXPECT_EQ(f.editor.verticalScrollBar()->value(), scroll);
+        EXPECT_EQ(f.editor.textCursor().position(), caret);
+    }
 }
 
 TEST(SearchDialog, ModesTextsAndMissingTarget)
@@ -335,6 +402,29 @@ TEST(FlashForm, ShowsProgressOnTopInTheScreenCentre)
         EXPECT_EQ(flash.size(), size);
     }
     flash.hide();
+    EXPECT_FALSE(flash.isVisible());
+}
+
+TEST(FlashForm, StepsAsideBeforeAStartUpMessageShows)
+{
+    TempDir base;
+    TFlashForm flash(base.Path());
+    flash.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&flash));
+    // A window that is no question leaves the splash in place.
+    QWidget editor;
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    EXPECT_TRUE(flash.isVisible());
+
+    // The missing file of the command line, say: the splash is gone before the box is on the screen.
+    bool splashShownWithTheBox = true;
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
+        splashShownWithTheBox = flash.isVisible();
+        box->button(QMessageBox::Ok)->click();
+    });
+    QMessageBox::warning(nullptr, "Shadeforge", "File not found.");
+    EXPECT_FALSE(splashShownWithTheBox);
     EXPECT_FALSE(flash.isVisible());
 }
 

@@ -1,8 +1,11 @@
 // The stage editor windows driven with real keys: completion, the overload overview, files.
 #include "UiTest.h"
 
+#include "core/language/uStream.h"
 #include "core/language/uglslData.h"
 #include "support/TempDir.h"
+#include "ui/common/uFormUtils.h"
+#include "ui/common/uTextCodec.h"
 #include "ui/editing/uEditorsForm.h"
 #include "ui/editing/uFragmentShaderEditorForm.h"
 #include "ui/editing/uOverloadOverview.h"
@@ -22,6 +25,7 @@
 #include <QTextBlock>
 
 #include <fstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -391,6 +395,30 @@ TEST_F(EditorForm, MissingAndUnwritableFilesKeepTheEditorAsItWas)
         EXPECT_FALSE(form.SaveSourceFile(Q(dir / "locked" / "x.frag"), true));
         EXPECT_TRUE(form.Modified);
         EXPECT_TRUE(form.FileName.isEmpty());
+    }
+}
+
+TEST_F(EditorForm, WhatIsNoRegularFileOrTooLargeIsRefusedWithAMessage)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "pipe.frag").c_str(), 0600), 0); // no writer will ever come
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.frag");
+    WriteAll(dir / "huge.frag", "void main() {}\n");
+    std::filesystem::resize_file(dir / "huge.frag", MaxReadBytes + 1);
+    for (const char* name : {"pipe.frag", "zero.frag", "huge.frag"}) {
+        SCOPED_TRACE(name);
+        form.SynEdit->setPlainText("kept");
+        form.Modified = true;
+        QString message;
+        Answer(QMessageBox::Ok, &message);
+        QElapsedTimer clock;
+        clock.start();
+        form.LoadSourceFile(Q(dir / name));
+        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_EQ(message, WithName(StringText(198, ""), Q(dir / name)));
+        EXPECT_TRUE(message.startsWith(Q(dir / name) + " was not opened"));
+        EXPECT_EQ(form.SynEdit->toPlainText(), "kept");
+        EXPECT_TRUE(form.Modified);
     }
 }
 

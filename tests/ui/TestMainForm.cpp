@@ -178,6 +178,24 @@ TEST_F(MainForm, TheSettingsFileKeepsTheLayoutAcrossStarts)
     EXPECT_FALSE(next.main->Item("BigSymbolsItem")->isChecked());
 }
 
+TEST_F(MainForm, TheToolBarsWidthIsMeasuredAsItsButtonsNeedIt)
+{
+    // Without settings the window takes the default width, at least what LargeToolBarWidth says; that
+    // width shows every button, and a narrower window hides the last ones behind the overflow arrow.
+    TShell shell;
+    TMainForm& main = *shell.main;
+    ASSERT_TRUE(main.BigSymbols);
+    const int needed = main.LargeToolBarWidth();
+    EXPECT_GE(main.width(), needed);
+    auto* more = main.ToolBar->findChild<QWidget*>("qt_toolbar_ext_button");
+    ASSERT_NE(more, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    main.resize(needed, main.height());
+    EXPECT_TRUE(WaitUntil([&] { return main.width() == needed && !more->isVisible(); }));
+    main.resize(needed - 40, main.height());
+    EXPECT_TRUE(WaitUntil([&] { return more->isVisible(); }));
+}
+
 TEST_F(MainForm, LanguagesRelabelMenusAndHints)
 {
     // A second language: the english file with other texts for the File menu and the Save item.

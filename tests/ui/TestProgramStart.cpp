@@ -1,16 +1,25 @@
 // The real program started twice on the test display: the second start hands its file to the first and
-// ends without a window; a start after a killed instance works.
+// ends without a window, also while the first asks a question or is busy; a start after a killed
+// instance works; a start cleans up after a killed save; the default window fits its tool bar.
 #include "UiTest.h"
 
+#include "core/language/uglslData.h"
+#include "core/uSettingsFile.h"
 #include "support/TempDir.h"
+#include "ui/app/uMainForm.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTimer>
 
 #include <array>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -180,4 +189,147 @@ TEST_F(ProgramStart, ProjectSavedByKeysCompilesBesideItAndOpensByHandOver)
     ASSERT_TRUE(WaitUntil([&] { return TraceLines(trace).size() == 2; }, 10000));
     EXPECT_EQ(TraceLines(trace).at(1), "vertex=" + Q(files / "b.vert") + "\tfragment=\tgeometry=");
     EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+namespace {
+
+// The ids of the visible windows whose title matches `pattern`, oldest first.
+std::vector<qulonglong> VisibleWindows(const QString& pattern)
+{
+    QProcess search;
+    search.start("xdotool", {"search", "--onlyvisible", "--name", pattern});
+    if (!search.waitForFinished(10000))
+        return {};
+    std::vector<qulonglong> ids;
+    for (const QString& line :
+         QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+        ids.push_back(line.trimmed().toULongLong());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// Answers the question the program asks last (a message box carries the program's bare name as its
+// title, as the main window does; it is the newer window) with `keys`.
+bool AnswerQuestion(const QString& keys)
+{
+    const std::vector<qulonglong> windows = VisibleWindows("^Shadeforge$");
+    if (windows.size() < 2)
+        return false;
+    const QString window = QString::number(windows.back());
+    return QProcess::execute("xdotool", {"windowfocus", "--sync", window}) == 0 &&
+           QProcess::execute("xdotool", {"key", "--clearmodifiers", keys}) == 0;
+}
+
+// The id of a process that has ended.
+pid_t EndedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+} // namespace
+
+TEST_F(ProgramStart, AHandOverWhileTheFirstAsksIsOpenedOnceTheQuestionIsAnswered)
+{
+    std::ofstream(files / "b.vert") << "void main() { gl_Position = gl_Vertex; }\n";
+    std::ofstream(files / "c.frag") << "void main() { gl_FragColor = vec4(0.5); }\n";
+    Start(first, {});
+    ASSERT_TRUE(WaitUntil([&] { return TraceLines(trace).size() == 1; }, 30000))
+        << first.readAllStandardError().toStdString();
+    ASSERT_TRUE(PressKeys("Vertex shader", "x")); // the vertex editor's text is changed
+
+    // The hand-over asks whether to save that text first; the second start has its answer already.
+    QProcess second;
+    Start(second, {"-o", Q(files / "b.vert")});
+    ASSERT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(WaitUntil([] { return VisibleWindows("^Shadeforge$").size() == 2; }, 10000));
+
+    // Another start while the question waits: handed over too, and the first instance lives on.
+    QProcess another;
+    Start(another, {"-o", Q(files / "c.frag")});
+    ASSERT_TRUE(another.waitForFinished(15000));
+    EXPECT_EQ(another.exitCode(), 0);
+    QTest::qWait(500);
+    ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
+    EXPECT_EQ(TraceLines(trace).size(), 1);
+
+    // No, do not save: both files open, each in its stage's editor.
+    ASSERT_TRUE(AnswerQuestion("alt+n"));
+    ASSERT_TRUE(WaitUntil([&] { return TraceLines(trace).size() == 3; }, 10000))
+        << first.readAllStandardError().toStdString();
+    EXPECT_EQ(TraceLines(trace).at(1), "vertex=" + Q(files / "b.vert") + "\tfragment=\tgeometry=");
+    EXPECT_EQ(TraceLines(trace).at(2),
+              "vertex=" + Q(files / "b.vert") + "\tfragment=" + Q(files / "c.frag") + "\tgeometry=");
+    QTest::qWait(300);
+    EXPECT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
+}
+
+TEST_F(ProgramStart, ABusyFirstInstanceIsWaitedForAndOneThatDoesNotAnswerIsReported)
+{
+    // What a save killed midway leaves beside the database and the language file goes at the next start.
+    const std::string ended = std::to_string(EndedProcess());
+    const fs::path leftovers[] = {program / "data" / ("glslData.dat.tmp-" + ended + "-0"),
+                                  program / "lang" / ("english.lang.tmp-" + ended + "-3")};
+    for (const fs::path& leftover : leftovers)
+        std::ofstream(leftover) << "half of a database";
+    std::ofstream(program / "data" / "notes.tmp") << "not ours";
+    std::ofstream(files / "b.vert") << "void main() { gl_Position = gl_Vertex; }\n";
+    std::ofstream(files / "c.frag") << "void main() { gl_FragColor = vec4(0.5); }\n";
+
+    Start(first, {});
+    ASSERT_TRUE(WaitUntil([&] { return TraceLines(trace).size() == 1; }, 30000))
+        << first.readAllStandardError().toStdString();
+    for (const fs::path& leftover : leftovers)
+        EXPECT_FALSE(fs::exists(leftover)) << leftover;
+    EXPECT_TRUE(fs::exists(program / "data" / "notes.tmp"));
+
+    // Busy for three seconds (stopped, as under a long load): the second start waits and gets through.
+    const auto firstPid = static_cast<pid_t>(first.processId());
+    ASSERT_EQ(::kill(firstPid, SIGSTOP), 0);
+    QTimer::singleShot(3000, [firstPid] { ::kill(firstPid, SIGCONT); });
+    QProcess second;
+    Start(second, {"-o", Q(files / "b.vert")});
+    ASSERT_TRUE(WaitUntil([&] { return second.state() == QProcess::NotRunning; }, 20000));
+    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return TraceLines(trace).size() == 2; }, 10000));
+    EXPECT_EQ(TraceLines(trace).at(1), "vertex=" + Q(files / "b.vert") + "\tfragment=\tgeometry=");
+
+    // Stopped for longer than a second start waits: it says so and fails, and the first instance, once
+    // it runs again, does not open what that start has given up on.
+    ASSERT_EQ(::kill(firstPid, SIGSTOP), 0);
+    QProcess late;
+    Start(late, {"-o", Q(files / "c.frag")});
+    ASSERT_TRUE(WaitUntil([&] { return late.state() == QProcess::NotRunning; }, 30000));
+    ::kill(firstPid, SIGCONT);
+    EXPECT_EQ(late.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(late.exitCode(), 1);
+    EXPECT_TRUE(late.readAllStandardError().contains(
+        "The running Shadeforge did not answer in time; nothing was handed over to it."));
+    QTest::qWait(1500);
+    EXPECT_EQ(TraceLines(trace).size(), 2);
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+TEST_F(ProgramStart, AtScaleTwoTheDefaultMainWindowHoldsTheWholeToolBar)
+{
+    // The test screen at scale 2 has 800 logical pixels across: three quarters of them are too few.
+    environment.insert("QT_SCALE_FACTOR", "2");
+    Start(first, {});
+    ASSERT_TRUE(WaitUntil([&] { return TraceLines(trace).size() == 1; }, 30000))
+        << first.readAllStandardError().toStdString();
+    ASSERT_TRUE(PressKeys("Vertex shader", "ctrl+q"));
+    ASSERT_TRUE(first.waitForFinished(15000));
+    const TSettings saved = ReadSettings(program / "data" / "settings.dat", DefaultSettings(0, 0));
+    const int width = saved.MainShortPlacement.Right - saved.MainShortPlacement.Left;
+
+    // The same tool bar measured here: logical sizes do not change with the scale.
+    TempDir base;
+    TMainForm probe(base.Path());
+    EXPECT_GT(probe.LargeToolBarWidth(), 600);
+    EXPECT_GE(width, probe.LargeToolBarWidth());
 }

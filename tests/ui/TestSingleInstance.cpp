@@ -5,10 +5,12 @@
 #include "ui/app/uSingleInstance.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <cstring>
 #include <future>
@@ -56,6 +58,15 @@ protected:
     QByteArray m_saved;
     bool m_hadRuntime = false;
 };
+
+// A hand-over block: a signed 32-bit little-endian length, then the bytes.
+QByteArray Block(const QByteArray& commandLine)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<char>((static_cast<quint32>(commandLine.size()) >> (8 * i)) & 0xFF);
+    return bytes + commandLine;
+}
 
 mode_t ModeOf(const QString& path)
 {
@@ -210,4 +221,46 @@ TEST_F(SingleInstance, EndedInstanceFreesTheClaim)
     TSingleInstance next(Id);
     EXPECT_TRUE(next.Listen());
     EXPECT_TRUE(next.IsListening());
+}
+
+TEST_F(SingleInstance, AHandlerMayWaitForTheUserWhileTheSenderLeaves)
+{
+    TSingleInstance first(Id);
+    ASSERT_TRUE(first.Listen());
+    QStringList handled;
+    // A message box or a question runs an event loop of its own inside the handler; the sender has its
+    // confirmation by then and ends, and its connection closes and goes meanwhile.
+    QObject::connect(&first, &TSingleInstance::Received, [&handled](const QByteArray& commandLine) {
+        QEventLoop question;
+        QTimer::singleShot(300, &question, &QEventLoop::quit);
+        question.exec();
+        handled << QString::fromUtf8(commandLine);
+    });
+    ASSERT_TRUE(HandOverWhileServing("prog -o a.vert"));
+    ASSERT_TRUE(HandOverWhileServing("prog -o b.frag"));
+    ASSERT_TRUE(WaitUntil([&] { return handled.size() == 2; }));
+    EXPECT_EQ(handled, QStringList({"prog -o a.vert", "prog -o b.frag"}));
+}
+
+TEST_F(SingleInstance, ABlockWhoseSenderGaveUpIsDropped)
+{
+    TSingleInstance first(Id);
+    ASSERT_TRUE(first.Listen());
+    QSignalSpy received(&first, &TSingleInstance::Received);
+    {
+        // The whole block is there, but the sender stopped waiting before the first instance got to it
+        // (it was busy): that sender has told its user that nothing was handed over.
+        QLocalSocket raw;
+        raw.connectToServer(TSingleInstance::SocketPath(Id));
+        ASSERT_TRUE(raw.waitForConnected(1000));
+        raw.write(Block("prog -o late.vert"));
+        ASSERT_TRUE(raw.waitForBytesWritten(1000));
+        raw.abort();
+    }
+    QTest::qWait(300);
+    EXPECT_TRUE(received.isEmpty());
+
+    ASSERT_TRUE(HandOverWhileServing("prog -o waiting.vert"));
+    ASSERT_TRUE(WaitUntil([&] { return !received.isEmpty(); }));
+    EXPECT_EQ(received.takeFirst().at(0).toByteArray(), QByteArray("prog -o waiting.vert"));
 }

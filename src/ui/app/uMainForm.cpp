@@ -194,11 +194,16 @@ TMainForm::TMainForm(std::filesystem::path dataBase, QWidget* parent)
     setWindowIcon(ApplicationIcon());
     setMinimumWidth(MinimumWidth);
 
-    // Settings first: the other windows take their placement and docking from them.
+    CreateMenus();
+    CreateToolBar();
+    LoadIcons();
+
+    // Settings before the other windows: they take their placement and docking from them.
     const QRect screen =
         QApplication::primaryScreen() ? QApplication::primaryScreen()->geometry() : QRect(0, 0, 1280, 1024);
     const TSettings settings =
-        ReadSettings(m_dataBase / "data" / "settings.dat", DefaultSettings(screen.width(), screen.height()));
+        ReadSettings(m_dataBase / "data" / "settings.dat",
+                     DefaultSettings(screen.width(), screen.height(), LargeToolBarWidth()));
     MainHoldsEditors = settings.MainHoldsEditors;
     Placements = {settings.MainShortPlacement, settings.MainTallPlacement, settings.EditorsPlacement,
                   settings.VertexPlacement,    settings.FragmentPlacement, settings.GeometryPlacement,
@@ -206,9 +211,6 @@ TMainForm::TMainForm(std::filesystem::path dataBase, QWidget* parent)
     EditorViewMode = settings.EditorViewMode;
     BigSymbols = settings.BigSymbols;
     LanguageFileName = settings.LanguageFileName;
-
-    CreateMenus();
-    CreateToolBar();
 
     EditorsFormPanel = new QWidget(this);
     EditorsFormPanel->setObjectName("EditorsFormPanel");
@@ -227,7 +229,6 @@ TMainForm::TMainForm(std::filesystem::path dataBase, QWidget* parent)
         SetFormPlacement(*this, OnScreens(Placements[fpMainShort]), false);
     }
     SetBigSymbols(BigSymbols);
-    LoadIcons();
 
     if (GlslDataExists()) {
         try {
@@ -461,6 +462,15 @@ void TMainForm::SetBigSymbols(bool big)
         // The short layout is exactly menu and tool bar high (the window frame is the desktop's).
         setFixedHeight(ShortLayoutHeight());
     }
+}
+
+int TMainForm::LargeToolBarWidth() const
+{
+    const QSize iconSize = ToolBar->iconSize();
+    ToolBar->setIconSize(QSize(LargeIconSize, LargeIconSize));
+    const int width = ToolBar->sizeHint().width();
+    ToolBar->setIconSize(iconSize);
+    return width;
 }
 
 int TMainForm::ShortLayoutHeight() const

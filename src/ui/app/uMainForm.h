@@ -91,6 +91,8 @@ public:
     bool SaveSettings() const;
     // The fixed height of the window while it holds only the menu and the tool bar.
     int ShortLayoutHeight() const;
+    // The width the tool bar needs for all its buttons in one row with the large icons.
+    int LargeToolBarWidth() const;
 
     // Enables the items whose handler below is set; run after setting them.
     void UpdateCommandStates();

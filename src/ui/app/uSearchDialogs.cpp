@@ -10,11 +10,37 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QStatusBar>
 #include <QTextCursor>
 #include <QVBoxLayout>
+
+namespace {
+
+// Where the editor's caret and view stand, to come back to after a search moved them.
+struct TEditorView {
+    QTextCursor Caret; // a cursor of the document: it follows edits made meanwhile
+    int Vertical = 0;
+    int Horizontal = 0;
+
+    static TEditorView Of(const TSynEdit& editor)
+    {
+        return {editor.textCursor(), editor.verticalScrollBar()->value(),
+                editor.horizontalScrollBar()->value()};
+    }
+    void Restore(TSynEdit& editor) const
+    {
+        editor.setTextCursor(Caret);
+        editor.verticalScrollBar()->setValue(Vertical);
+        editor.horizontalScrollBar()->setValue(Horizontal);
+    }
+};
+
+} // namespace
 
 TSearchDialog::TSearchDialog(TSearchDialogMode mode, QWidget* parent) : QDialog(parent), m_mode(mode)
 {
@@ -196,11 +222,61 @@ int TSearchDialog::Search(TSynSearchOptions extraOptions)
     TSynEdit* editor = Target ? Target() : nullptr;
     if (!editor || FindTextEd->text().isEmpty())
         return 0;
+    const TSynSearchOptions options = SearchOptions() | extraOptions;
     const int count =
-        editor->SearchReplace(FindTextEd->text(), ReplaceTextEd->text(), SearchOptions() | extraOptions);
+        (options & ssoReplaceAll) ? ReplaceEverywhere(*editor, options) : SearchWrapping(*editor, options);
     if (count == 0)
         ShowNotFound();
     return count;
+}
+
+int TSearchDialog::SearchWrapping(TSynEdit& editor, TSynSearchOptions options)
+{
+    const QString& find = FindTextEd->text();
+    const QString& replace = ReplaceTextEd->text();
+    if (const int count = editor.SearchReplace(find, replace, options))
+        return count;
+    // Nothing from the caret on: go on from the other end of the text, as editors do, and say so. When
+    // the text holds no match at all, the caret and the view stay where they were.
+    const TEditorView before = TEditorView::Of(editor);
+    QTextCursor cursor = editor.textCursor();
+    cursor.movePosition((options & ssoBackwards) ? QTextCursor::End : QTextCursor::Start);
+    editor.setTextCursor(cursor);
+    const int count = editor.SearchReplace(find, replace, options);
+    if (count == 0)
+        before.Restore(editor);
+    else
+        ShowStatus(editor,
+                   StringText(197, "Search wrapped around: it went on from the other end of the text."));
+    return count;
+}
+
+int TSearchDialog::ReplaceEverywhere(TSynEdit& editor, TSynSearchOptions options)
+{
+    // The whole text, from the end where the search direction starts; the caret and the view stay.
+    const TEditorView view = TEditorView::Of(editor);
+    QTextCursor start = editor.textCursor();
+    start.movePosition((options & ssoBackwards) ? QTextCursor::End : QTextCursor::Start);
+    // One undo step, opened at the caret: undoing a step puts the caret back where the step began, so
+    // the view does not jump to the last replacement.
+    QTextCursor step = editor.textCursor();
+    step.beginEditBlock();
+    editor.setTextCursor(start);
+    const int count = editor.SearchReplace(FindTextEd->text(), ReplaceTextEd->text(), options);
+    step.endEditBlock();
+    view.Restore(editor);
+    return count;
+}
+
+void TSearchDialog::ShowStatus(TSynEdit& editor, const QString& text)
+{
+    // The status bar of the editor's own window: the nearest main window around the editor.
+    for (QWidget* widget = editor.parentWidget(); widget; widget = widget->parentWidget())
+        if (auto* window = qobject_cast<QMainWindow*>(widget)) {
+            if (auto* bar = window->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly))
+                bar->showMessage(text, StatusMessageMs);
+            return;
+        }
 }
 
 void TSearchDialog::ShowNotFound()

@@ -35,13 +35,18 @@ public:
     // The options of the dialog's current state, as the editor's search takes them (no replace flags).
     TSynSearchOptions SearchOptions() const;
 
-    // The dialog's commands, also run by its buttons. Each shows the not-found message when the search
-    // text does not occur from the caret on in the chosen direction.
+    // The dialog's commands, also run by its buttons. Find and replace search on from the caret in the
+    // chosen direction and wrap around the end of the text, which the editor's status bar reports; the
+    // not-found message comes when the text holds no match at all.
     bool FindNext();
     // Replaces the selected match when the editor's selection is one, else the next match.
     bool Replace();
-    // Returns the number of replacements.
+    // Replaces every match of the whole text as one undo step; the caret and the view stay. Returns the
+    // number of replacements.
     int ReplaceAll();
+
+    // How long the status bar shows that a search wrapped around.
+    static constexpr int StatusMessageMs = 4000;
 
     QLabel* FindWhatLab;
     QLineEdit* FindTextEd;
@@ -62,6 +67,9 @@ protected:
 
 private:
     int Search(TSynSearchOptions extraOptions);
+    int SearchWrapping(TSynEdit& editor, TSynSearchOptions options);
+    int ReplaceEverywhere(TSynEdit& editor, TSynSearchOptions options);
+    void ShowStatus(TSynEdit& editor, const QString& text);
     void ShowNotFound();
     void UpdateButtons();
 

@@ -149,7 +149,11 @@ void TEditorStatusBar::paintEvent(QPaintEvent*)
         if (i < 3)
             painter.drawLine(panel.right() - 1, 2, panel.right() - 1, height() - 3);
         painter.setPen(palette().color(QPalette::WindowText));
-        const QString text = i == 3 ? DrawnFileText() : m_texts[i];
+        // A passing message (a search that wrapped around) stands in the file name's place for a while.
+        const QString text = i < 3 ? m_texts[i]
+                             : currentMessage().isEmpty()
+                                 ? DrawnFileText()
+                                 : metrics.elidedText(currentMessage(), Qt::ElideRight, width - 8);
         const int x = i == 3 ? left + 4 : left + (width - metrics.horizontalAdvance(text)) / 2;
         painter.drawText(QRect(x, textTop, width, height() - textTop), Qt::AlignLeft | Qt::AlignTop, text);
         left += width;
