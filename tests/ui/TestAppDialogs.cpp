@@ -114,8 +114,8 @@ TEST(SearchDialog, EnterFindsNextWithTheOptionsChosenByKeys)
         // and the status bar says so.
         QTest::keyClick(&f.dialog, Qt::Key_Return);
         EXPECT_EQ(f.SelectionStart(), c.up ? 17 : 0);
-        EXPECT_EQ(f.Status(),
-                  StringText(197, "Search wrapped around: it went on from the other end of the text."));
+        EXPECT_EQ(f.Status(), NamedText("SEARCH_WRAPPED",
+                                        "Search wrapped around: it went on from the other end of the text."));
         EXPECT_TRUE(f.dialog.isVisible());
     }
 }

@@ -246,8 +246,8 @@ int TSearchDialog::SearchWrapping(TSynEdit& editor, TSynSearchOptions options)
     if (count == 0)
         before.Restore(editor);
     else
-        ShowStatus(editor,
-                   StringText(197, "Search wrapped around: it went on from the other end of the text."));
+        ShowStatus(editor, NamedText("SEARCH_WRAPPED",
+                                     "Search wrapped around: it went on from the other end of the text."));
     return count;
 }
 
