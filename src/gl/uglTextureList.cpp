@@ -89,7 +89,7 @@ std::filesystem::path TglTextureList::CopyIntoFolder(const std::filesystem::path
         }
     // A failed copy is not reported: the load then takes whatever lies at the target.
     try {
-        WriteFileAtomically(target, ReadFileBytes(file));
+        CopyFileAtomically(file, target); // pictures may be larger than the readers' limit
     } catch (const EStreamError&) {
     }
     return target;
@@ -166,7 +166,7 @@ void TglTextureList::WriteTextureBlock(TStream& stream, const std::string& folde
                 name = base + "(" + std::to_string(k) + ")" + extension;
             // A failed copy is not reported: the slot then keeps the image it has.
             try {
-                WriteFileAtomically(directory / name, ReadFileBytes(source));
+                CopyFileAtomically(source, directory / name);
             } catch (const EStreamError&) {
             }
             taken[name] = source;

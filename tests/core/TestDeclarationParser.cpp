@@ -133,6 +133,20 @@ TEST_F(DeclarationParser, LinesOfOneNameShareAFunctionAndOverloadsAreRenamedAfte
         EXPECT_EQ(sign.Item(i)->Name, OverloadName(i));
 }
 
+TEST_F(DeclarationParser, BlankLinesAtTheEndAreNoError)
+{
+    // As pasted from a file: the text ends in a line break, perhaps with more blank lines after it.
+    for (const std::vector<std::string>& lines : std::vector<std::vector<std::string>>{
+             {"genType abs(genType x)", "float other(float x)", ""},
+             {"genType abs(genType x)", "float other(float x)\r", "", " \t", "\r"},
+         }) {
+        TglslFunctionList& result = Expand(lines);
+        ASSERT_EQ(result.Count(), 2);
+        EXPECT_EQ(result.Item(0)->Count(), 4);
+        EXPECT_EQ(result.Item(1)->Count(), 1);
+    }
+}
+
 TEST_F(DeclarationParser, ReportsErrorsWithLineAndPositionAndKeepsNothing)
 {
     struct Case {
@@ -152,6 +166,9 @@ TEST_F(DeclarationParser, ReportsErrorsWithLineAndPositionAndKeepsNothing)
         {{"vec4 f(float a,)"}, 2, 0, 16},
         {{"vec4"}, 2, 0, 5},
         {{"genType abs(genType x)", "", "genType sign(genType x)"}, 2, 1, 1},
+        {{"genType abs(genType x)", "", "genType sign(genType x)", ""}, 2, 1, 1},
+        {{""}, 2, 0, 1},
+        {{" ", ""}, 2, 0, 2},
         {{"float a(float x)", "float b(float x", "float c(float x)"}, 3, 1, 16},
     };
     for (const Case& c : cases) {

@@ -116,6 +116,10 @@ TEST(Files, CopiesWholeOrNotAtAll)
     CopyFileAtomically(dir / "source", dir / "copy");
     EXPECT_EQ(ReadFileBytes(dir / "copy"), std::string(100000, 'x'));
     EXPECT_THROW(CopyFileAtomically(dir / "missing", dir / "copy2"), EStreamError);
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    ASSERT_TRUE(FinishesWithin(
+        [&] { EXPECT_THROW(CopyFileAtomically(dir / "fifo", dir / "copy2"), EUnreadableFile); }));
+    fs::remove(dir / "fifo");
     EXPECT_FALSE(fs::exists(dir / "copy2"));
     int files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.Path()))

@@ -17,6 +17,8 @@
 #include "ui/settings/uVariablesSettingsForm.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -178,4 +180,98 @@ TEST(DialogEditsSurvive, EachDialogsChangeIsInTheFileAfterQuitting)
     EXPECT_GE(data->Directives.IndexOf(directive), 0) << directive;
     EXPECT_EQ(StringName(data->Strings, stringNumber), "KEPT_ON_EXIT");
     EXPECT_TRUE(data->Highlighter().TypeAttri().HasStyle(fsUnderline));
+}
+
+TEST(DialogEditsSurvive, PastedLineBreaksNeverReachANameNorSplitAWord)
+{
+    FreshDatabase database;
+    // Names copied from a file: a line with its line break, or a name broken over two lines.
+    const auto paste = [](QLineEdit* edit, const QString& text) {
+        QGuiApplication::clipboard()->setText(text);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_FALSE(edit->text().contains(u'\n') || edit->text().contains(u'\r'))
+            << edit->objectName().toStdString();
+    };
+    const int keywords = GetGlslData().Keywords.Count();
+    {
+        TKeywordsSettingsForm form;
+        ASSERT_TRUE(ShowActive(form));
+        QTest::mouseClick(form.NewBt, Qt::LeftButton);
+        paste(form.NameEd, "precise\n");
+        EXPECT_EQ(form.ListLB->currentItem()->text(), "precise");
+        form.accept();
+    }
+    {
+        TDirectivesSettingsForm form;
+        ASSERT_TRUE(ShowActive(form));
+        QTest::mouseClick(form.NewBt, Qt::LeftButton);
+        paste(form.NameEd, "pragma\r\nonce");
+        form.accept();
+    }
+    {
+        TTypesSettingsForm form;
+        ASSERT_TRUE(ShowActive(form));
+        QTest::mouseClick(form.NewTypeBt, Qt::LeftButton);
+        paste(form.TypeNameEd, "pastedType\n");
+        QTest::mouseClick(form.IsStructCB, Qt::LeftButton, {}, QPoint(8, form.IsStructCB->height() / 2));
+        QTest::mouseClick(form.NewVarBt, Qt::LeftButton);
+        paste(form.VarNameEd, "pasted\nMember\n");
+        form.accept();
+    }
+    {
+        TConstantsSettingsForm form;
+        ASSERT_TRUE(ShowActive(form));
+        QTest::mouseClick(form.NewConstBt, Qt::LeftButton);
+        paste(form.ConstNameEd, "gl_PastedConstant\r\n");
+        form.accept();
+    }
+    {
+        TVariablesSettingsForm form;
+        ASSERT_TRUE(ShowActive(form));
+        QTest::mouseClick(form.NewVariableBt, Qt::LeftButton);
+        paste(form.VarNameEd, "gl_PastedVariable\n");
+        form.accept();
+    }
+    {
+        TFunctionsSettingsForm form;
+        ASSERT_TRUE(ShowActive(form));
+        QTest::mouseClick(form.NewFuncBt, Qt::LeftButton);
+        paste(form.FuncNameEd, "pastedFunction\n");
+        QTest::mouseClick(form.NewOverloadBt, Qt::LeftButton);
+        QTest::mouseClick(form.NewParamBt, Qt::LeftButton);
+        ASSERT_NE(form.CurrentParameter(), nullptr);
+        paste(form.ParamNameEd, "pasted\nParameter");
+        form.accept();
+    }
+    std::int32_t stringNumber = -1;
+    {
+        TStringsSettingsForm form;
+        ASSERT_TRUE(ShowActive(form));
+        QTest::mouseClick(form.NewStringBt, Qt::LeftButton);
+        paste(form.NameEd, "PASTED_NAME\n");
+        TglslStrings& strings = GetGlslData().Strings;
+        for (int index = 0; index < strings.Count(); ++index)
+            if (const TglslString* entry = strings.GetEntry(index); entry && entry->Name == "PASTED_NAME")
+                stringNumber = entry->Number;
+        QTest::mouseClick(form.OKBt, Qt::LeftButton);
+    }
+
+    database.Quit();
+    const std::unique_ptr<TglslData> data = database.ReadBack();
+    // The word lists are kept one word a line: a line break would have made two words of one.
+    EXPECT_EQ(data->Keywords.Count(), keywords + 1);
+    EXPECT_GE(data->Keywords.IndexOf("precise"), 0);
+    EXPECT_GE(data->Directives.IndexOf("pragmaonce"), 0);
+    ASSERT_TRUE(HasNamed(data->Types, "pastedType"));
+    EXPECT_TRUE(HasNamed(data->Types.Find("pastedType")->Items, "pastedMember"));
+    EXPECT_TRUE(HasNamed(data->Constants, "gl_PastedConstant"));
+    EXPECT_TRUE(HasNamed(data->Variables, "gl_PastedVariable"));
+    ASSERT_TRUE(HasNamed(data->Functions, "pastedFunction"));
+    const TglslFunction* function = data->Functions.Find("pastedFunction");
+    ASSERT_GT(function->Count(), 0);
+    EXPECT_TRUE(HasNamed(function->Item(0)->Items, "pastedParameter"));
+    ASSERT_GE(stringNumber, 0);
+    EXPECT_EQ(StringName(data->Strings, stringNumber), "PASTED_NAME");
 }

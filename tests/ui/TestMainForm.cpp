@@ -17,7 +17,9 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -299,6 +301,34 @@ TEST_F(MainForm, CommandsActOnTheActiveEditor)
         }
         main.Item("VertexShaderEditorItem")->trigger();
         EXPECT_EQ(main.ActiveEditor, shell.vertex.get()) << mode;
+    }
+}
+
+TEST_F(MainForm, AFindThatWrapsAroundSaysSoInTheEditorsStatusBar)
+{
+    TShell shell;
+    TMainForm& main = *shell.main;
+    for (int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        main.SetEditorViewMode(mode);
+        main.ShowStageEditor(ssFragment);
+        TBasicEditorForm& editor = *shell.fragment;
+        editor.SynEdit->setPlainText("float a;\nfloat b;\n");
+        editor.SynEdit->moveCursor(QTextCursor::End);
+        editor.StatusBar->clearMessage();
+        const QImage before = editor.StatusBar->grab().toImage();
+
+        main.Item("SearchItem")->trigger();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.SearchDialog));
+        main.SearchDialog->FindTextEd->setText("float");
+        QTest::keyClick(main.SearchDialog, Qt::Key_Return);
+        EXPECT_EQ(editor.SynEdit->textCursor().selectionStart(), 0);
+        EXPECT_EQ(editor.StatusBar->currentMessage(),
+                  NamedText("SEARCH_WRAPPED", "Search wrapped around: it went on from the other end of the text."));
+        EXPECT_NE(editor.StatusBar->grab().toImage(), before); // drawn in the file name's place
+        for (TBasicEditorForm* other : {shell.vertex.get(), shell.geometry.get()})
+            EXPECT_TRUE(other->StatusBar->currentMessage().isEmpty());
+        main.SearchDialog->hide();
     }
 }
 

@@ -7,6 +7,8 @@
 #include "core/language/uglslData.h"
 #include "ui/settings/uParseStringForm.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -84,6 +86,20 @@ protected:
     BoxCatcher m_catcher;
     std::vector<QString>& m_boxes = m_catcher.Texts;
 };
+
+TEST_F(ParseStringForm, TextPastedFromAFileParsesDespiteItsLastLineBreak)
+{
+    TParseStringForm form;
+    ASSERT_TRUE(ShowActive(form));
+    QGuiApplication::clipboard()->setText("genType abs(genType x)\r\nfloat length(genType x)\r\n");
+    form.StringRE->setFocus();
+    QTest::keyClick(form.StringRE, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(form.StringRE->toPlainText().endsWith(u'\n'));
+    EXPECT_EQ(Parse(form), QString());
+    ASSERT_EQ(form.FunctionTreeTV->topLevelItemCount(), 2);
+    EXPECT_EQ(form.FunctionTreeTV->topLevelItem(0)->childCount(), 4);
+    EXPECT_EQ(form.FunctionTreeTV->topLevelItem(1)->childCount(), 4);
+}
 
 TEST_F(ParseStringForm, CaptionsComeFromTheStringTable)
 {

@@ -18,6 +18,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -313,6 +314,28 @@ TEST_F(ProgramStart, ABusyFirstInstanceIsWaitedForAndOneThatDoesNotAnswerIsRepor
     QTest::qWait(1500);
     EXPECT_EQ(TraceLines(trace).size(), 2);
     EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+TEST_F(ProgramStart, ADatabaseThatIsAFifoIsRefusedAndTheProgramStarts)
+{
+    // Nobody writes into it: a reader that waited for a writer would hang the start for good.
+    fs::remove(program / "data" / "glslData.dat");
+    ASSERT_EQ(::mkfifo((program / "data" / "glslData.dat").c_str(), 0600), 0);
+    Start(first, {});
+    // The loading error shows at once, and not under the splash (no other window is up yet).
+    ASSERT_TRUE(WaitUntil([] { return VisibleWindows("^Shadeforge$").size() == 1; }, 20000))
+        << first.readAllStandardError().toStdString();
+    const QString box = QString::number(VisibleWindows("^Shadeforge$").back());
+    ASSERT_EQ(QProcess::execute("xdotool", {"windowfocus", "--sync", box}), 0);
+    ASSERT_EQ(QProcess::execute("xdotool", {"key", "Return"}), 0);
+    ASSERT_TRUE(WaitUntil([&] { return TraceLines(trace).size() == 1; }, 30000))
+        << first.readAllStandardError().toStdString();
+
+    // At the end the saved database takes the FIFO's place. (Without a database the windows show their
+    // own names as captions.)
+    ASSERT_TRUE(PressKeys("VertexShaderEditorForm", "ctrl+q"));
+    ASSERT_TRUE(first.waitForFinished(15000));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(program / "data" / "glslData.dat")));
 }
 
 TEST_F(ProgramStart, AtScaleTwoTheDefaultMainWindowHoldsTheWholeToolBar)

@@ -355,7 +355,28 @@ TEST_F(TypesSettings, StructFlagShowsTheMemberEditor)
     EXPECT_EQ(form.VarsLB->item(0)->text(), "float a");
     EXPECT_EQ(form.CurrentMember(), type->Item(0));
     EXPECT_EQ(form.VarNameEd->text(), "a");
+    EXPECT_EQ(form.VarTypeCB->currentText(), "float"); // the member's type, shown again
+    EXPECT_EQ(type->Item(0)->TypeName, "float");
     EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(TypesSettings, RowsShowDescriptionsWithoutTheirColourTags)
+{
+    TTypesSettingsForm form;
+    ASSERT_TRUE(ShowActive(form));
+    const TglslType* boolean = GetGlslData().Types.Find("bool");
+    ASSERT_NE(boolean, nullptr);
+    ASSERT_NE(GetGlslData().Strings.GetText(boolean->DescriptionNumber).find("[x=keyword]"),
+              std::string::npos);
+    EXPECT_EQ(TypeRow(form, boolean), "bool - A boolean: true or false.");
+    for (int row = 0; row < form.TypesLB->count(); ++row)
+        EXPECT_FALSE(form.TypesLB->item(row)->text().contains("[/x]"))
+            << form.TypesLB->item(row)->text().toStdString();
+
+    // Rewritten rows too.
+    ClickType(form, boolean);
+    Retype(form.TypeNameEd, "zz_bool");
+    EXPECT_EQ(TypeRow(form, boolean), "zz_bool - A boolean: true or false.");
 }
 
 // Deleting clears the current type or member before anything else reads it, then selects the row that

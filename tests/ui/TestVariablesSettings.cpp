@@ -330,3 +330,16 @@ TEST_F(VariablesSettings, DeleteSelectsTheRowThatTakesItsPlace)
 }
 
 } // namespace
+
+TEST_F(VariablesSettings, RowsShowDescriptionsWithoutTheirColourTags)
+{
+    TVariablesSettingsForm form;
+    ASSERT_TRUE(ShowActive(form));
+    const TglslVariable* depth = GetGlslData().Variables.Find("gl_FragDepth");
+    ASSERT_NE(depth, nullptr);
+    EXPECT_TRUE(RowText(form, depth).endsWith("replaces the depth of gl_FragCoord.z."))
+        << RowText(form, depth).toStdString();
+    for (int row = 0; row < form.VariablesLB->count(); ++row)
+        EXPECT_FALSE(form.VariablesLB->item(row)->text().contains("[/x]"))
+            << form.VariablesLB->item(row)->text().toStdString();
+}

@@ -256,7 +256,13 @@ std::int32_t DeclarationErrorStringNumber(int code)
 TDeclarationParseResult ParseDeclarations(const std::vector<std::string>& lines, TglslFunctionList& functions)
 {
     functions.Clear();
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    // Text pasted from a file ends in a line break, which leaves an empty last line: blank lines at the
+    // end declare nothing and are no error. A blank line between two declarations still is, and so is
+    // an input with nothing but blanks.
+    std::size_t count = lines.size();
+    while (count > 1 && lines[count - 1].find_first_not_of(" \t\r\v\f") == std::string::npos)
+        --count;
+    for (std::size_t i = 0; i < count; ++i) {
         LineParser line(lines[i]);
         try {
             ParseLine(line, functions);

@@ -21,7 +21,8 @@ struct TDeclarationParseResult {
 // The string number of an error code's message (97 to 100), or -1 for an unknown code.
 std::int32_t DeclarationErrorStringNumber(int code);
 
-// Parses every line into `functions` (cleared first). On the first error the list is left empty.
+// Parses every line into `functions` (cleared first); blank lines at the end are ignored. On the first
+// error the list is left empty.
 TDeclarationParseResult ParseDeclarations(const std::vector<std::string>& lines,
                                           TglslFunctionList& functions);
 

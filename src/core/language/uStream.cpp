@@ -250,8 +250,10 @@ void WriteFileAtomically(const std::filesystem::path& path, const std::string& b
 
 void CopyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to)
 {
-    const std::filesystem::path temp = TempPathBeside(to);
     std::error_code error;
+    if (!std::filesystem::is_regular_file(from, error))
+        throw EUnreadableFile("Not a regular file \"" + from.string() + "\"");
+    const std::filesystem::path temp = TempPathBeside(to);
     if (std::filesystem::copy_file(from, temp, error) && std::rename(temp.c_str(), to.c_str()) == 0)
         return;
     const std::string message = "Cannot copy file \"" + from.string() + "\" to \"" + to.string() + "\"";

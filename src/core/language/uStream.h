@@ -98,7 +98,8 @@ std::string ReadFileStart(const std::filesystem::path& path, std::size_t count);
 // Throws EStreamError on failure and leaves any previous file untouched.
 void WriteFileAtomically(const std::filesystem::path& path, const std::string& bytes);
 
-// Copies a regular file of any size whole or not at all, the same way. Throws EStreamError on failure.
+// Copies a regular file of any size whole or not at all, the same way. Throws EUnreadableFile when `from`
+// is no regular file, EStreamError on other failures.
 void CopyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Removes the temporary files WriteFileAtomically leaves in `folder` when its process dies midway (their

@@ -2,9 +2,39 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <QValidator>
 #include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+class TSingleLineValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int& position) const override
+    {
+        for (qsizetype i = input.size() - 1; i >= 0; --i) {
+            const char16_t c = input[i].unicode();
+            if (c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == 0x2028 || c == 0x2029) {
+                input.remove(i, 1);
+                if (i < position)
+                    --position;
+            }
+        }
+        return Acceptable;
+    }
+};
+
+} // namespace
 
 TFormPlacement GetFormPlacement(const QWidget& window)
 {
@@ -78,4 +108,44 @@ void PrepareSaveDialog(QFileDialog& dialog, const QString& filter)
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(NameFilters(filter));
+}
+
+void KeepOnOneLine(QLineEdit& edit)
+{
+    edit.setValidator(new TSingleLineValidator(&edit));
+}
+
+QWidget* ScrollableBody(QDialog& dialog)
+{
+    auto* area = new QScrollArea(&dialog);
+    area->setObjectName("ScrollArea");
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    auto* body = new QWidget(area);
+    body->setObjectName("Body");
+    area->setWidget(body);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(area);
+    return body;
+}
+
+void FitToScreen(QWidget& window)
+{
+    const QScreen* screen = window.screen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    // The frame the window manager adds is not known before the window is shown the first time.
+    const QSize frame = window.frameGeometry().size() - window.geometry().size();
+    const QSize room = available.size() - frame;
+    if (window.width() > room.width() || window.height() > room.height())
+        window.resize(std::min(window.width(), room.width()), std::min(window.height(), room.height()));
+    QRect bounds = window.frameGeometry();
+    bounds.moveLeft(std::clamp(bounds.left(), available.left(),
+                               std::max(available.left(), available.right() - bounds.width() + 1)));
+    bounds.moveTop(std::clamp(bounds.top(), available.top(),
+                              std::max(available.top(), available.bottom() - bounds.height() + 1)));
+    if (bounds.topLeft() != window.frameGeometry().topLeft())
+        window.move(bounds.topLeft());
 }

@@ -1,5 +1,5 @@
-// Window helpers: a window's placement as the settings file keeps it, and checking a button without
-// running its click handler.
+// Window helpers: a window's placement as the settings file keeps it, checking a button without running
+// its click handler, one-line name fields, and dialogs that fit small screens.
 #pragma once
 
 #include "core/language/uUtils.h"
@@ -8,7 +8,9 @@
 #include <QStringList>
 
 class QAbstractButton;
+class QDialog;
 class QFileDialog;
+class QLineEdit;
 class QWidget;
 
 // A save dialog of ours: Qt's own dialog, any name, no overwrite question of its own (the caller asks
@@ -28,3 +30,14 @@ TFormPlacement GetFormPlacement(const QWidget& window);
 // without area is ignored.
 void SetFormPlacement(QWidget& window, const TFormPlacement& placement, bool applyVisibility);
 void SetCheckedSilently(QAbstractButton& button, bool checked);
+
+// Keeps line breaks out of a name field: pasted text loses them (a word list is stored one word a
+// line, and a name is one line everywhere it shows).
+void KeepOnOneLine(QLineEdit& edit);
+
+// Gives `dialog` a scroll area that fills it and returns the widget inside, which takes the dialog's
+// controls and layout: on a screen smaller than the layout needs, the dialog can shrink and every
+// control stays reachable by scrolling.
+QWidget* ScrollableBody(QDialog& dialog);
+// Shrinks and moves a window that is larger than its screen's free area into that area.
+void FitToScreen(QWidget& window);

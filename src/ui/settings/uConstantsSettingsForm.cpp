@@ -61,6 +61,7 @@ TConstantsSettingsForm::TConstantsSettingsForm(QWidget* parent) : QDialog(parent
     ConstNameEd = new QLineEdit(this);
     ConstNameEd->setObjectName("ConstNameEd");
     ConstNameLab->setBuddy(ConstNameEd);
+    KeepOnOneLine(*ConstNameEd);
     ConstValueLab = new QLabel(this);
     ConstValueEd = new QLineEdit(this);
     ConstValueEd->setObjectName("ConstValueEd");
@@ -101,7 +102,7 @@ TConstantsSettingsForm::TConstantsSettingsForm(QWidget* parent) : QDialog(parent
     groups->addWidget(ConstTypeGroup);
     groups->addWidget(BoolValueGroup);
     groups->addStretch();
-    auto* main = new QVBoxLayout(this);
+    auto* main = new QVBoxLayout(ScrollableBody(*this));
     main->addWidget(ConstantsLB, 1);
     main->addLayout(buttons);
     main->addLayout(fields);
@@ -346,8 +347,10 @@ void TConstantsSettingsForm::done(int result)
 void TConstantsSettingsForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FillList();
+    if (event->spontaneous())
+        return;
+    FitToScreen(*this);
+    FillList();
 }
 
 bool TConstantsSettingsForm::eventFilter(QObject* watched, QEvent* event)

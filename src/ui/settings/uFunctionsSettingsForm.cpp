@@ -127,6 +127,7 @@ TFunctionsSettingsForm::TFunctionsSettingsForm(QWidget* parent) : QDialog(parent
     ParseStringBt = new QPushButton(this);
     FuncNameLab = new QLabel(this);
     FuncNameEd = new QLineEdit(this);
+    KeepOnOneLine(*FuncNameEd);
     FuncNameEd->setObjectName("FuncNameEd");
     FuncNameLab->setBuddy(FuncNameEd);
     FuncDescIDLab = new QLabel(this);
@@ -178,6 +179,7 @@ TFunctionsSettingsForm::TFunctionsSettingsForm(QWidget* parent) : QDialog(parent
     DelParamBt = new QPushButton(ParameterGroup);
     ParamNameLab = new QLabel(ParameterGroup);
     ParamNameEd = new QLineEdit(ParameterGroup);
+    KeepOnOneLine(*ParamNameEd);
     ParamNameEd->setObjectName("ParamNameEd");
     ParamNameLab->setBuddy(ParamNameEd);
     ParamDescIDLab = new QLabel(ParameterGroup);
@@ -255,7 +257,7 @@ TFunctionsSettingsForm::TFunctionsSettingsForm(QWidget* parent) : QDialog(parent
     right->addWidget(OverloadGroup, 2);
     right->addWidget(ParameterGroup, 3);
 
-    auto* main = new QHBoxLayout(this);
+    auto* main = new QHBoxLayout(ScrollableBody(*this));
     main->addLayout(left, 1);
     main->addLayout(right, 1);
 
@@ -875,11 +877,7 @@ void TFunctionsSettingsForm::showEvent(QShowEvent* event)
         return;
     ParseStringBt->setEnabled(static_cast<bool>(ShowParseWindow));
     // Large scale factors make the default size larger than small screens.
-    if (const QScreen* screen = this->screen()) {
-        const QSize available = screen->availableGeometry().size();
-        if (width() > available.width() || height() > available.height())
-            resize(std::min(width(), available.width()), std::min(height(), available.height()));
-    }
+    FitToScreen(*this);
     // Each showing starts afresh: the database may have changed while the dialog was closed.
     m_function = nullptr;
     m_overload = nullptr;

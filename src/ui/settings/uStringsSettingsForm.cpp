@@ -1,8 +1,10 @@
 #include "ui/settings/uStringsSettingsForm.h"
 
+#include "core/language/uAttributeMarkup.h"
 #include "core/language/uglslData.h"
 #include "ui/common/uFormUtils.h"
 #include "ui/common/uTextCodec.h"
+#include "ui/editing/uMarkupText.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -91,6 +93,7 @@ TStringsSettingsForm::TStringsSettingsForm(QWidget* parent) : QDialog(parent)
 
     NameLab = new QLabel(this);
     NameEd = new QLineEdit(this);
+    KeepOnOneLine(*NameEd);
     NameEd->setObjectName("NameEd");
     NameLab->setBuddy(NameEd);
     TextLab = new QLabel(this);
@@ -368,6 +371,12 @@ void TStringsSettingsForm::DeleteString()
     const int row = CurrentGridRow();
     FillGrid();
     SelectRow(row < GridRowCount() ? row : GridRowCount() - 1);
+}
+
+QString DescribedRowText(std::string displayText)
+{
+    ConvertDescriptionTags(displayText, GetGlslData().Highlighter());
+    return MarkupPlainText(displayText);
 }
 
 std::optional<std::int32_t> PickDescriptionNumber(TStringsSettingsForm*& form, QWidget* owner,

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class QLabel;
@@ -22,6 +23,10 @@ struct TglslString;
 void ForgetDescriptionNumber(TglslData& data, std::int32_t number);
 
 class TStringsSettingsForm;
+
+// The text of a list row that ends in an element's description (its DisplayText): the description's
+// colour tags ("[x=type]bool[/x]") converted as the completion popup shows them, without the colours.
+QString DescribedRowText(std::string displayText);
 
 // The description number the user picks in `form`, starting from `current`; the form is made as a child
 // of `owner` on first use. Nothing when the user did not confirm a choice.

@@ -1,6 +1,7 @@
 #include "ui/settings/uTypesSettingsForm.h"
 
 #include "core/language/uglslData.h"
+#include "ui/common/uFormUtils.h"
 #include "ui/common/uTextCodec.h"
 #include "ui/settings/uStringsSettingsForm.h"
 
@@ -90,6 +91,7 @@ TTypesSettingsForm::TTypesSettingsForm(QWidget* parent) : QDialog(parent)
     DelTypeBt = new QPushButton(this);
     TypeNameLab = new QLabel(this);
     TypeNameEd = new QLineEdit(this);
+    KeepOnOneLine(*TypeNameEd);
     TypeNameEd->setObjectName("TypeNameEd");
     TypeNameLab->setBuddy(TypeNameEd);
     TypeDescIDLab = new QLabel(this);
@@ -114,6 +116,7 @@ TTypesSettingsForm::TTypesSettingsForm(QWidget* parent) : QDialog(parent)
     DelVarBt = new QPushButton(StructGroup);
     VarNameLab = new QLabel(StructGroup);
     VarNameEd = new QLineEdit(StructGroup);
+    KeepOnOneLine(*VarNameEd);
     VarNameEd->setObjectName("VarNameEd");
     VarNameLab->setBuddy(VarNameEd);
     VarTypeCBLab = new QLabel(StructGroup);
@@ -282,7 +285,7 @@ void TTypesSettingsForm::FillTypes()
     m_typeRows.clear();
     for (const auto& type : data.Types) {
         m_typeRows.push_back(type.get());
-        TypesLB->addItem(DecodeText(type->DisplayText(data.Strings)));
+        TypesLB->addItem(DescribedRowText(type->DisplayText(data.Strings)));
     }
     TypesLB->setCurrentRow(-1);
     TypesLB->clearSelection();
@@ -309,7 +312,7 @@ void TTypesSettingsForm::FillMembers()
     const TglslStrings& strings = GetGlslData().Strings;
     for (const auto& member : m_type->Items) {
         m_memberRows.push_back(member.get());
-        VarsLB->addItem(DecodeText(member->DisplayText(strings)));
+        VarsLB->addItem(DescribedRowText(member->DisplayText(strings)));
     }
     VarsLB->setCurrentRow(-1);
     VarsLB->clearSelection();
@@ -337,7 +340,7 @@ void TTypesSettingsForm::RefreshTypeRow()
     if (!m_type || m_typeRow < 0 || m_typeRow >= TypesLB->count() ||
         m_typeRows[static_cast<std::size_t>(m_typeRow)] != m_type)
         return;
-    TypesLB->item(m_typeRow)->setText(DecodeText(m_type->DisplayText(GetGlslData().Strings)));
+    TypesLB->item(m_typeRow)->setText(DescribedRowText(m_type->DisplayText(GetGlslData().Strings)));
 }
 
 void TTypesSettingsForm::RefreshMemberRow()
@@ -345,7 +348,7 @@ void TTypesSettingsForm::RefreshMemberRow()
     if (!m_member || m_memberRow < 0 || m_memberRow >= VarsLB->count() ||
         m_memberRows[static_cast<std::size_t>(m_memberRow)] != m_member)
         return;
-    VarsLB->item(m_memberRow)->setText(DecodeText(m_member->DisplayText(GetGlslData().Strings)));
+    VarsLB->item(m_memberRow)->setText(DescribedRowText(m_member->DisplayText(GetGlslData().Strings)));
 }
 
 void TTypesSettingsForm::SetStructGroupShown(bool shown)
@@ -574,15 +577,18 @@ void TTypesSettingsForm::RemoveTypeDescription()
 
 void TTypesSettingsForm::StructClicked(bool checked)
 {
-    if (m_type) {
-        m_type->IsStruct = checked;
-        RefreshTypeRow();
-        FillMembers();
-        SelectMemberRow(0);
-    } else {
+    if (!m_type) {
         IsStructCB->setChecked(false);
+        SetStructGroupShown(false);
+        return;
     }
-    SetStructGroupShown(IsStructCB->isChecked());
+    m_type->IsStruct = checked;
+    RefreshTypeRow();
+    // The group before the member: showing it refills the member type box, which would lose the type
+    // the member shows.
+    SetStructGroupShown(checked);
+    FillMembers();
+    SelectMemberRow(0);
 }
 
 TglslStructVar* TTypesSettingsForm::MemberToEdit()

@@ -69,6 +69,7 @@ TVariablesSettingsForm::TVariablesSettingsForm(QWidget* parent) : QDialog(parent
     DelVariableBt = new QPushButton(this);
     VarNameLab = new QLabel(this);
     VarNameEd = new QLineEdit(this);
+    KeepOnOneLine(*VarNameEd);
     VarNameEd->setObjectName("VarNameEd");
     VarNameLab->setBuddy(VarNameEd);
     VarTypeCBLab = new QLabel(this);
@@ -137,7 +138,7 @@ TVariablesSettingsForm::TVariablesSettingsForm(QWidget* parent) : QDialog(parent
     auto* groups = new QHBoxLayout;
     groups->addWidget(VisibilityGroup);
     groups->addWidget(PropertiesGroup);
-    auto* main = new QVBoxLayout(this);
+    auto* main = new QVBoxLayout(ScrollableBody(*this));
     main->addWidget(VariablesLB, 1);
     main->addLayout(buttons);
     main->addLayout(fields);
@@ -237,7 +238,7 @@ void TVariablesSettingsForm::FillList()
     m_rows.clear();
     for (const auto& variable : data.Variables) {
         m_rows.push_back(variable.get());
-        VariablesLB->addItem(DecodeText(variable->DisplayText(data.Strings)));
+        VariablesLB->addItem(DescribedRowText(variable->DisplayText(data.Strings)));
     }
     VariablesLB->setCurrentRow(-1);
     VariablesLB->clearSelection();
@@ -256,7 +257,7 @@ void TVariablesSettingsForm::RefreshCurrentRow()
     if (!m_current || m_currentRow < 0 || m_currentRow >= VariablesLB->count() ||
         m_rows[static_cast<std::size_t>(m_currentRow)] != m_current)
         return;
-    VariablesLB->item(m_currentRow)->setText(DecodeText(m_current->DisplayText(GetGlslData().Strings)));
+    VariablesLB->item(m_currentRow)->setText(DescribedRowText(m_current->DisplayText(GetGlslData().Strings)));
 }
 
 void TVariablesSettingsForm::SetArray(bool isArray)
@@ -484,6 +485,7 @@ void TVariablesSettingsForm::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
+    FitToScreen(*this);
     FillChoices();
     FillList();
     SelectRow(0);

@@ -1,6 +1,7 @@
 #include "ui/settings/uWordListSettingsForm.h"
 
 #include "core/language/uglslClasses.h"
+#include "ui/common/uFormUtils.h"
 #include "ui/common/uTextCodec.h"
 
 #include <QCollator>
@@ -32,6 +33,7 @@ TWordListSettingsForm::TWordListSettingsForm(TglslStringList& words, const Capti
     DelBt->setAutoDefault(false);
     NameLab = new QLabel(this);
     NameEd = new QLineEdit(this);
+    KeepOnOneLine(*NameEd);
     NameEd->setObjectName(captions.editName);
     NameLab->setBuddy(NameEd);
 
