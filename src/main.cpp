@@ -2,7 +2,9 @@
 #include "core/uCommandLine.h"
 #include "core/uDataLocation.h"
 #include "core/uLanguageFiles.h"
+#include "core/uRenderOptions.h"
 #include "core/uSettingsFile.h"
+#include "gl/uRenderCommand.h"
 #include "ui/app/uAboutForm.h"
 #include "ui/app/uFlashForm.h"
 #include "ui/app/uHandOverQueue.h"
@@ -43,7 +45,12 @@
 #include <array>
 #include <cstdio>
 #include <functional>
+#include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -185,6 +192,13 @@ int RunFirstInstance(QApplication& application, TSingleInstance& instance, const
         mainForm.OnOpenProgramFile = [&](const QString& fileName) { renderForm.OpenProgramFile(fileName); };
         TProjectCommands projects(mainForm, {&vertexEditor, &fragmentEditor, &geometryEditor}, renderForm);
         mainForm.OnNewProject = [&] { projects.NewProject(); };
+        // A new canvas moves at once: Live on, and Run.
+        mainForm.OnNewCanvas = [&] {
+            if (!projects.NewCanvas())
+                return;
+            livePreview.SetEnabled(true);
+            livePreview.Run();
+        };
         mainForm.OnOpenProject = [&] { projects.OpenProject(); };
         mainForm.OnSaveProject = [&] { return projects.SaveProject(); };
         mainForm.OnSaveProjectAs = [&] { return projects.SaveProjectAs(); };
@@ -254,10 +268,39 @@ int RunFirstInstance(QApplication& application, TSingleInstance& instance, const
     return result;
 }
 
+// `shadeforge render ...`: no window, no display needed; the status is the process's.
+int RunRenderCommandLine(int argc, char* argv[], const std::vector<std::string>& words)
+{
+    TRenderOptions options;
+    try {
+        options = ParseRenderOptions(words);
+    } catch (const ERenderOptions& error) {
+        std::cerr << "shadeforge render: " << error.what() << "\nTry 'shadeforge --help'.\n";
+        return rsBadArguments;
+    }
+    // Image format plugins (textures in JPEG) are found through the application's library paths.
+    QCoreApplication application(argc, argv);
+    return RunRenderCommand(options, std::cerr, isatty(STDERR_FILENO) != 0);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    // The modes that need no window run before any application object exists, so they work without a
+    // display.
+    const std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
+    if (!words.empty() && (words[0] == "--help" || words[0] == "-h")) {
+        std::cout << RenderUsage();
+        return 0;
+    }
+    if (!words.empty() && words[0] == "--version") {
+        std::cout << "shadeforge " << SHADEFORGE_VERSION << '\n';
+        return 0;
+    }
+    if (!words.empty() && words[0] == "render")
+        return RunRenderCommandLine(argc, argv, std::vector<std::string>(words.begin() + 1, words.end()));
+
     QApplication application(argc, argv);
     application.setApplicationName("shadeforge");
     application.setApplicationDisplayName("Shadeforge");

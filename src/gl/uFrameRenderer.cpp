@@ -4,6 +4,8 @@
 #include "gl/uShaderInputs.h"
 #include "gl/uglObjects.h"
 #include "gl/uglShader.h"
+#include "gl/uglTexture.h"
+#include "gl/uglTextureList.h"
 #include "gl/uglUtils.h"
 
 #include <array>
@@ -78,10 +80,14 @@ void TFrameRenderer::BindProgram(TglShaderProgram& program, TShaderInputs* input
 }
 
 void TFrameRenderer::DrawFrame(TScene& scene, TglShaderProgram* program, TShaderInputs* inputs, int width,
-                               int height)
+                               int height, bool markers)
 {
     if (width <= 0 || height <= 0)
         return;
+    if (scene.Mode == TSceneMode::Canvas) {
+        DrawCanvas(scene, program, inputs, width, height);
+        return;
+    }
     ApplySwitches(scene);
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
@@ -122,13 +128,71 @@ void TFrameRenderer::DrawFrame(TScene& scene, TglShaderProgram* program, TShader
     if (program)
         program->Unbind();
 
-    glDepthFunc(GL_ALWAYS);
-    glColor4f(1, 1, 1, 1);
-    DrawMarkers(scene);
-    glDepthFunc(GL_LESS);
+    if (markers) {
+        glDepthFunc(GL_ALWAYS);
+        glColor4f(1, 1, 1, 1);
+        DrawMarkers(scene);
+        glDepthFunc(GL_LESS);
+    }
 
     if (postProcessing)
         DrawPostProcessing(scene, program, inputs, width, height);
+}
+
+void TFrameRenderer::DrawCanvas(const TScene& scene, TglShaderProgram* program, TShaderInputs* inputs,
+                                int width, int height) const
+{
+    glViewport(0, 0, width, height);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!program || !program->Linked())
+        return;
+    // Whatever the scene's switches left behind must not cut or light the quad.
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+
+    // Slots 0-3 on units 0-3, as a shader's samplers expect them by default numbering.
+    const int units = std::min(4, std::max(CurrentExtensions().MaxTextureUnits, 1));
+    for (int unit = 0; unit < units; ++unit) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        const TglTexture* texture = scene.Textures().Texture(unit);
+        glBindTexture(GL_TEXTURE_2D, texture ? texture->ID() : 0);
+    }
+    glActiveTexture(GL_TEXTURE0);
+
+    BindProgram(*program, inputs, width, height);
+    glColor4f(1, 1, 1, 1);
+    // x, y, z, w in clip space, then s, t.
+    // clang-format off
+    static constexpr float kQuad[] = {-1, -1, 0, 1, 0, 0,
+                                       1, -1, 0, 1, 1, 0,
+                                      -1,  1, 0, 1, 0, 1,
+                                       1,  1, 0, 1, 1, 1};
+    // clang-format on
+    constexpr GLsizei stride = 6 * sizeof(float);
+    // The quad comes from client memory: no buffer object may stand in for it.
+    if (CurrentExtensions().ARB_vertex_buffer_object)
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(4, GL_FLOAT, stride, kQuad);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, stride, kQuad + 4);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    program->Unbind();
+
+    for (int unit = units - 1; unit >= 0; --unit) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    glEnable(GL_DEPTH_TEST);
 }
 
 void TFrameRenderer::DrawPostProcessing(TScene& scene, TglShaderProgram* program, TShaderInputs* inputs,
@@ -172,7 +236,7 @@ QImage TFrameRenderer::RenderImage(TScene& scene, TglShaderProgram* program, TSh
     target.Bind();
     QImage image;
     try {
-        DrawFrame(scene, program, inputs, width, height);
+        DrawFrame(scene, program, inputs, width, height, false);
         image = ReadPixels(width, height);
     } catch (const EShadeforge&) {
         target.Unbind();
@@ -184,7 +248,7 @@ QImage TFrameRenderer::RenderImage(TScene& scene, TglShaderProgram* program, TSh
 
 GLuint TFrameRenderer::Pick(TScene& scene, int width, int height, int x, int y)
 {
-    if (width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0 || scene.Mode == TSceneMode::Canvas)
         return 0;
     ApplySwitches(scene);
     glViewport(0, 0, width, height);

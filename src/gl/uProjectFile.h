@@ -7,10 +7,12 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 inline constexpr const char* kProjectMagic = "Shadeforge-Shader-Project";
-constexpr std::int32_t kProjectVersion = 100;
+// 101 adds the settings block after the textures; a file of 100 reads as before.
+constexpr std::int32_t kProjectVersion = 101;
 
 // The data is no project file (another magic).
 class EProjectFormat : public EShadeforge {
@@ -26,10 +28,19 @@ struct TProjectData {
     TRenderBlock Render;
     // None for a texture block of a version below 100: the slots stay as they are.
     std::optional<std::vector<std::string>> TextureNames;
+    // Name and value pairs of later additions (the preview's mode, the values of the shader's own
+    // uniforms), empty before version 101 or when the data ends before them. A reader takes the names it knows and passes over the rest,
+    // so files of newer programs still open.
+    std::vector<std::pair<std::string, std::string>> Settings;
 };
+
+// The value of a setting, or `fallback` when the file has none of that name.
+std::string ProjectSetting(const TProjectData& data, std::string_view name, std::string_view fallback = {});
 
 // Raises EProjectFormat for another magic and EShadeforge for data that is not whole. Needs a current GL
 // context for the scene objects.
 TProjectData ReadProjectData(TStream& stream);
 // The magic, the version and the three source paths; the blocks follow.
 void WriteProjectHeader(TStream& stream, const std::array<std::string, 3>& sourcePaths);
+// The settings block, after the texture block.
+void WriteProjectSettings(TStream& stream, const std::vector<std::pair<std::string, std::string>>& settings);

@@ -49,6 +49,10 @@ struct TSceneSwitches {
     std::int32_t BackMode = 1;
 };
 
+// What a frame shows: the objects of the tree, or the program alone on one quad that covers the frame
+// (a canvas: clip-space corners in gl_Vertex, texture coordinates 0..1, texture slots 0-3 on units 0-3).
+enum class TSceneMode : std::int32_t { Scene = 0, Canvas = 1 };
+
 // Told of every change of the tree's shape, of a node's look and of the selection; a tree view keeps
 // itself in step through it.
 class TSceneObserver {
@@ -100,6 +104,7 @@ public:
     // The selected object's handle under the pointer (AxisX, AxisY or AxisZ), or 0.
     std::uint32_t ActiveAxes = 0;
 
+    TSceneMode Mode = TSceneMode::Scene;
     TSceneCamera Camera;
     TSceneSwitches Switches;
 

@@ -318,7 +318,8 @@ void TglPlane::UpdateVBO()
     for (std::int32_t i = 0; i <= v; ++i)
         for (std::int32_t j = 0; j <= h; ++j) {
             const float s = static_cast<float>(i) / v, t = static_cast<float>(j) / h;
-            vertices.Put({s - 0.5f, 0, t - 0.5f, s, t});
+            // The far edge (z = -0.5) is the image's top (t = 1).
+            vertices.Put({s - 0.5f, 0, t - 0.5f, s, 1 - t});
         }
     TBufferWriter<GLuint> indices(*IndexBuffer, 1);
     for (std::int32_t i = 0; i < v; ++i)
@@ -377,20 +378,21 @@ TglCube::TglCube()
 
 void TglCube::UpdateVBO()
 {
-    // x, y, z, s, t, nx, ny, nz; four vertices per face.
+    // x, y, z, s, t, nx, ny, nz; four vertices per face. As everywhere in GL, t = 0 is the image's bottom
+    // row: the side faces show their picture upright.
     static const float cube[24][8] = {
-        {0.5f, -0.5f, -0.5f, 1, 1, 1, 0, 0},   {0.5f, 0.5f, -0.5f, 1, 0, 1, 0, 0},
-        {0.5f, 0.5f, 0.5f, 0, 0, 1, 0, 0},     {0.5f, -0.5f, 0.5f, 0, 1, 1, 0, 0},
-        {-0.5f, -0.5f, -0.5f, 0, 1, -1, 0, 0}, {-0.5f, -0.5f, 0.5f, 1, 1, -1, 0, 0},
-        {-0.5f, 0.5f, 0.5f, 1, 0, -1, 0, 0},   {-0.5f, 0.5f, -0.5f, 0, 0, -1, 0, 0},
-        {-0.5f, 0.5f, -0.5f, 1, 0, 0, 1, 0},   {-0.5f, 0.5f, 0.5f, 0, 0, 0, 1, 0},
-        {0.5f, 0.5f, 0.5f, 0, 1, 0, 1, 0},     {0.5f, 0.5f, -0.5f, 1, 1, 0, 1, 0},
-        {-0.5f, -0.5f, -0.5f, 0, 0, 0, -1, 0}, {0.5f, -0.5f, -0.5f, 0, 1, 0, -1, 0},
-        {0.5f, -0.5f, 0.5f, 1, 1, 0, -1, 0},   {-0.5f, -0.5f, 0.5f, 1, 0, 0, -1, 0},
-        {-0.5f, -0.5f, 0.5f, 0, 1, 0, 0, 1},   {0.5f, -0.5f, 0.5f, 1, 1, 0, 0, 1},
-        {0.5f, 0.5f, 0.5f, 1, 0, 0, 0, 1},     {-0.5f, 0.5f, 0.5f, 0, 0, 0, 0, 1},
-        {-0.5f, -0.5f, -0.5f, 1, 1, 0, 0, -1}, {-0.5f, 0.5f, -0.5f, 1, 0, 0, 0, -1},
-        {0.5f, 0.5f, -0.5f, 0, 0, 0, 0, -1},   {0.5f, -0.5f, -0.5f, 0, 1, 0, 0, -1},
+        {0.5f, -0.5f, -0.5f, 1, 0, 1, 0, 0},   {0.5f, 0.5f, -0.5f, 1, 1, 1, 0, 0},
+        {0.5f, 0.5f, 0.5f, 0, 1, 1, 0, 0},     {0.5f, -0.5f, 0.5f, 0, 0, 1, 0, 0},
+        {-0.5f, -0.5f, -0.5f, 0, 0, -1, 0, 0}, {-0.5f, -0.5f, 0.5f, 1, 0, -1, 0, 0},
+        {-0.5f, 0.5f, 0.5f, 1, 1, -1, 0, 0},   {-0.5f, 0.5f, -0.5f, 0, 1, -1, 0, 0},
+        {-0.5f, 0.5f, -0.5f, 1, 1, 0, 1, 0},   {-0.5f, 0.5f, 0.5f, 0, 1, 0, 1, 0},
+        {0.5f, 0.5f, 0.5f, 0, 0, 0, 1, 0},     {0.5f, 0.5f, -0.5f, 1, 0, 0, 1, 0},
+        {-0.5f, -0.5f, -0.5f, 0, 1, 0, -1, 0}, {0.5f, -0.5f, -0.5f, 0, 0, 0, -1, 0},
+        {0.5f, -0.5f, 0.5f, 1, 0, 0, -1, 0},   {-0.5f, -0.5f, 0.5f, 1, 1, 0, -1, 0},
+        {-0.5f, -0.5f, 0.5f, 0, 0, 0, 0, 1},   {0.5f, -0.5f, 0.5f, 1, 0, 0, 0, 1},
+        {0.5f, 0.5f, 0.5f, 1, 1, 0, 0, 1},     {-0.5f, 0.5f, 0.5f, 0, 1, 0, 0, 1},
+        {-0.5f, -0.5f, -0.5f, 1, 0, 0, 0, -1}, {-0.5f, 0.5f, -0.5f, 1, 1, 0, 0, -1},
+        {0.5f, 0.5f, -0.5f, 0, 1, 0, 0, -1},   {0.5f, -0.5f, -0.5f, 0, 0, 0, 0, -1},
     };
     VertexBuffer->Allocate(24, sizeof cube[0], GL_STATIC_DRAW);
     TUnmapGuard unmap(*VertexBuffer);
@@ -442,8 +444,9 @@ void TglSphere::UpdateVBO()
             const float phi = (static_cast<float>(j) / m * (SliceEnd - SliceStart) + SliceStart) * 2 * kPi;
             const float sinPhi = std::sin(phi), cosPhi = std::cos(phi);
             const TgluVector3f normal = VectorNormalize({sinPhi * sinTheta, cosTheta, cosPhi * sinTheta});
+            // t runs from 1 at the top down to 0: images stand upright.
             vertices.Put({sinPhi * radius, cosTheta, cosPhi * radius, static_cast<float>(j) / m,
-                          static_cast<float>(i) / n, normal.x, normal.y, normal.z});
+                          1 - static_cast<float>(i) / n, normal.x, normal.y, normal.z});
         }
     }
     TBufferWriter<GLuint> indices(*IndexBuffer, 1);
@@ -563,7 +566,8 @@ void TglCylinder::UpdateVBO()
                 break;
             }
             }
-            vertices.Put({s * ring.r, ring.y, c * ring.r, static_cast<float>(j) / m, ring.v, normal.x,
+            // Rings count v from the top; t = 1 - v keeps images upright.
+            vertices.Put({s * ring.r, ring.y, c * ring.r, static_cast<float>(j) / m, 1 - ring.v, normal.x,
                           normal.y, normal.z});
         }
 

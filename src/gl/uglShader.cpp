@@ -282,3 +282,13 @@ void TglShaderProgram::LoadFromFile(const std::filesystem::path& path)
     LoadFromStream(&stream);
     m_fileName = path;
 }
+
+void ApplyGeometryDefaults(const TglShaderProgram& program)
+{
+    // Drivers without geometry shaders lack the parameter call altogether.
+    if (!CurrentExtensions().ARB_geometry_shader4 || !epoxy_has_gl_extension("GL_ARB_geometry_shader4"))
+        return;
+    glProgramParameteriARB(program.ID(), 0x8DDB, GL_POINTS);
+    glProgramParameteriARB(program.ID(), 0x8DDC, GL_LINE_STRIP);
+    glProgramParameteriARB(program.ID(), 0x8DDA, 6);
+}

@@ -108,6 +108,10 @@ private:
     std::filesystem::path m_fileName;
 };
 
+// The geometry input (points), output (line strip) and vertex count (6) a program starts with, set before
+// it links; harmless without a geometry shader, and skipped on drivers without geometry shaders.
+void ApplyGeometryDefaults(const TglShaderProgram& program);
+
 // Splits an info log into lines at CR LF, LF or CR; a final break gives no extra line.
 std::vector<std::string> SplitInfoLog(const std::string& log);
 

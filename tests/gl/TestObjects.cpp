@@ -113,7 +113,7 @@ TEST_F(ObjectsTest, PlaneMeshAndClamping)
     // Vertex (i = 1, j = 2) is number 13.
     const std::vector<float> v13(vertices.begin() + 13 * 5, vertices.begin() + 14 * 5);
     EXPECT_THAT(v13, ::testing::Pointwise(::testing::FloatNear(1e-6f),
-                                          std::vector<float>{-0.4f, 0, -0.3f, 0.1f, 0.2f}));
+                                          std::vector<float>{-0.4f, 0, -0.3f, 0.1f, 0.8f})); // t = 1 at the far edge
 
     plane.hDivs = 0;
     plane.vDivs = -5;
@@ -182,9 +182,9 @@ TEST_F(ObjectsTest, CylinderRingsNormalsAndDoubleCone)
     ExpectNear(ring(3, 4).position, {1, 0, 0});
     ExpectNear(ring(4, 4).position, {1, 0.5f, 0});
     ExpectNear(ring(6, 4).position, {0, 0.5f, 0});
-    EXPECT_FLOAT_EQ(ring(1, 0).t, 0.75f);
+    EXPECT_FLOAT_EQ(ring(1, 0).t, 0.25f); // t grows upwards
     EXPECT_FLOAT_EQ(ring(3, 0).t, 0.5f);
-    EXPECT_FLOAT_EQ(ring(5, 0).t, 0.25f);
+    EXPECT_FLOAT_EQ(ring(5, 0).t, 0.75f);
     const std::vector<GLuint> indices = ReadBuffer<GLuint>(*cylinder.IndexBuffer);
     // Strips: bottom cap (1, 0), body (3, 2), (4, 3), top cap (6, 5).
     for (const auto& [strip, a, b] :
@@ -233,7 +233,7 @@ TEST_F(ObjectsTest, CubeVerticesFollowTheTable)
     ASSERT_EQ(v.size(), 24u);
     ExpectNear(v[0].position, {0.5f, -0.5f, -0.5f});
     EXPECT_EQ(v[0].s, 1);
-    EXPECT_EQ(v[0].t, 1);
+    EXPECT_EQ(v[0].t, 0); // a bottom corner
     ExpectNear(v[0].normal, {1, 0, 0});
     ExpectNear(v[10].position, {0.5f, 0.5f, 0.5f});
     ExpectNear(v[10].normal, {0, 1, 0});

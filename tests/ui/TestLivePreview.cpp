@@ -11,6 +11,7 @@
 #include "ui/render/uRenderPanel.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -190,6 +191,42 @@ TEST(LivePreview, LiveOffRunsModalAsBefore)
     EXPECT_TRUE(modal);
     EXPECT_FALSE(f.Form.isVisible());
     EXPECT_FALSE(f.Live->Active());
+}
+
+// A live run is a window beside the editors: Escape does not end it, and it goes on drawing while a
+// file dialog of the program waits for an answer.
+TEST(LivePreview, EscapeKeepsALiveRunAndFramesGoOnUnderAFileDialog)
+{
+    TLiveFixture f;
+    ASSERT_TRUE(f.RunLive());
+    QTest::keyClick(&f.Form, Qt::Key_Escape);
+    EXPECT_TRUE(f.Form.isVisible());
+
+    int framesWhileOpen = -1;
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        const int before = f.Form.ShaderInputs.Frame();
+        QTest::qWait(500);
+        framesWhileOpen = f.Form.ShaderInputs.Frame() - before;
+        dialog->reject();
+    });
+    QFileDialog dialog(&f.Vertex);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.exec();
+    EXPECT_GT(framesWhileOpen, 3);
+}
+
+TEST(LivePreview, TheWindowOpensBesideEveryEditorNotOverOne)
+{
+    TLiveFixture f;
+    f.Vertex.setGeometry(20, 40, 400, 300);
+    f.Fragment.setGeometry(440, 40, 400, 300);
+    f.Vertex.show();
+    f.Fragment.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.Fragment));
+    ASSERT_TRUE(f.RunLive());
+    for (const QWidget* editor : {static_cast<QWidget*>(&f.Vertex), static_cast<QWidget*>(&f.Fragment)})
+        EXPECT_FALSE(f.Form.frameGeometry().intersects(editor->frameGeometry()))
+            << f.Form.frameGeometry().x() << " " << f.Form.frameGeometry().width();
 }
 
 TEST(LivePreview, TheChoiceIsRememberedAndFollowsTheWindowsBox)

@@ -2,6 +2,7 @@
 // the textures; the copies in the texture folder; damaged and old files; the name and overwrite questions.
 #include "UiTest.h"
 
+#include "core/uCanvasTemplates.h"
 #include "gl/uProjectFile.h"
 #include "gl/uglObjects.h"
 #include "gl/uglTextureList.h"
@@ -13,6 +14,7 @@
 #include "ui/editing/uGeometryShaderEditorForm.h"
 #include "ui/editing/uVertexShaderEditorForm.h"
 #include "ui/log/uLogForm.h"
+#include "ui/render/uLivePreview.h"
 #include "ui/render/uNewObjectForm.h"
 #include "ui/render/uPostProcessingSettingsForm.h"
 #include "ui/render/uRenderForm.h"
@@ -348,4 +350,65 @@ TEST(Projects, SavingTwiceKeepsEveryImageAndSameNamedImagesKeepApart)
     ASSERT_TRUE(f.Projects.WriteProject(Q(project), true));
     EXPECT_EQ(ImageColour(folder / "stone.png"), QColor(Qt::green));
     EXPECT_FALSE(std::filesystem::exists(folder / "stone(2).png"));
+}
+
+// New canvas: animated shaders in the editors, a canvas in the render window, and a live run that
+// moves; the mode goes into the project and comes back, while older files open as scenes.
+TEST(Projects, ANewCanvasMovesAtOnceAndIsSavedAsACanvas)
+{
+    TProjectFixture f;
+    f.Add<TglCube>();
+    TLivePreview live(f.Render, f.Editors(), Q(f.Folder / "live.ini"));
+    ASSERT_TRUE(f.Projects.NewCanvas());
+    EXPECT_EQ(f.Vertex.Text(), QString(kCanvasVertexTemplate));
+    EXPECT_EQ(f.Fragment.Text(), QString(kCanvasFragmentTemplate));
+    EXPECT_TRUE(f.Geometry.Text().isEmpty());
+    EXPECT_FALSE(f.Fragment.Modified);
+    EXPECT_EQ(f.Render.Mode(), TSceneMode::Canvas);
+    EXPECT_EQ(f.Render.ModeCB->currentIndex(), 1);
+    EXPECT_EQ(f.Render.Scene().ObjectCount(), 0);
+    EXPECT_FALSE(f.Render.ObjectsVST->isVisibleTo(&f.Render));
+
+    live.SetEnabled(true);
+    live.Run();
+    ASSERT_TRUE(f.Render.isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.Render));
+    const QImage first = f.Render.GrabFrame();
+    ASSERT_FALSE(first.isNull());
+    QTest::qWait(300);
+    const QImage later = f.Render.GrabFrame();
+    const QPoint middle(first.width() / 2, first.height() / 2);
+    EXPECT_NE(first.pixelColor(middle), QColor(Qt::black));
+    EXPECT_NE(first.pixelColor(middle), later.pixelColor(middle)); // u_time moves the colours
+    f.Render.hide();
+
+    const auto project = f.Folder / "canvas.spr";
+    ASSERT_TRUE(f.Projects.WriteProject(Q(project), false));
+    f.Projects.NewProject();
+    EXPECT_EQ(f.Render.Mode(), TSceneMode::Scene);
+    EXPECT_TRUE(f.Render.ObjectsVST->isVisibleTo(&f.Render));
+    ASSERT_TRUE(f.Projects.ReadProject(Q(project)));
+    EXPECT_EQ(f.Render.Mode(), TSceneMode::Canvas);
+
+    // A file of the version before the settings block opens as a scene, whatever was shown before; one
+    // with settings this program does not know still opens.
+    const auto write = [&](std::int32_t version, const std::vector<std::pair<std::string, std::string>>* settings) {
+        TMemoryStream stream;
+        WriteString(kProjectMagic, stream);
+        WriteInt(version, stream);
+        for (int i = 0; i < 3; ++i)
+            WriteString("", stream);
+        f.Render.WriteToStream(stream);
+        f.Render.TextureList().WriteTextureBlock(stream, (f.Folder / "texture").string() + "/");
+        if (settings)
+            WriteProjectSettings(stream, *settings);
+        const auto file = f.Folder / ("v" + std::to_string(version) + ".spr");
+        WriteFileAtomically(file, stream.Bytes());
+        return file;
+    };
+    ASSERT_TRUE(f.Projects.ReadProject(Q(write(100, nullptr))));
+    EXPECT_EQ(f.Render.Mode(), TSceneMode::Scene);
+    const std::vector<std::pair<std::string, std::string>> newer = {{"later", "x"}, {"mode", "canvas"}};
+    ASSERT_TRUE(f.Projects.ReadProject(Q(write(101, &newer))));
+    EXPECT_EQ(f.Render.Mode(), TSceneMode::Canvas);
 }

@@ -15,6 +15,7 @@
 #include "ui/render/uNewObjectForm.h"
 #include "ui/render/uObjPropertiesTree.h"
 #include "ui/render/uPostProcessingSettingsForm.h"
+#include "ui/render/uImageSizeDialog.h"
 #include "ui/render/uRenderForm.h"
 #include "ui/render/uRenderPanel.h"
 #include "ui/render/uSceneModel.h"
@@ -557,17 +558,34 @@ TEST(RenderForm, TexturedSphereFrameAndPostProcessingInversion)
         << PixelAt(frame, centre).name().toStdString();
     EXPECT_TRUE(Near(PixelAt(frame, QPoint(2, 2)), QColor(0, 0, 0)));
 
-    // The saved image holds the frame's pixels.
+    // The saved image is drawn anew at the size asked for (the panel's at first), without the axis
+    // lines that cross the panel's frame at the origin, and the file dialog starts in the project's folder.
     const QString saved = QString::fromStdString((folder / "frame").string());
-    WhenModal<QFileDialog>([saved](QFileDialog* dialog) {
-        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(saved);
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    f.Form.ProjectFileName = [&folder] { return QString::fromStdString((folder / "p.spr").string()); };
+    QSize offered;
+    QString startFolder;
+    WhenModal<TImageSizeDialog>([&](TImageSizeDialog* dialog) {
+        offered = dialog->ImageSize();
+        dialog->WidthEd->setValue(offered.width() * 2);
+        dialog->HeightEd->setValue(offered.height() * 2);
+        WhenModal<QFileDialog>([&](QFileDialog* files) {
+            startFolder = files->directory().absolutePath();
+            files->findChild<QLineEdit*>("fileNameEdit")->setText(saved);
+            QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+        });
+        QTest::keyClick(dialog, Qt::Key_Return);
     });
     QTest::mouseClick(f.Form.SaveImageBt, Qt::LeftButton);
+    EXPECT_EQ(offered, frame.size());
+    EXPECT_EQ(startFolder, QString::fromStdString(folder.Path().string()));
     const QImage png(saved + ".png");
     ASSERT_FALSE(png.isNull());
-    EXPECT_EQ(png.size(), frame.size());
-    EXPECT_TRUE(Near(png.pixelColor(centre), PixelAt(frame, centre), 0));
+    ASSERT_EQ(png.size(), frame.size() * 2);
+    EXPECT_TRUE(Near(png.pixelColor(centre * 2), PixelAt(frame, centre)))
+        << png.pixelColor(centre * 2).name().toStdString();
+    const QPoint origin(png.width() / 2, png.height() / 2);
+    EXPECT_TRUE(Near(png.pixelColor(origin), QColor(200, 100, 50))) << png.pixelColor(origin).name().toStdString();
+    EXPECT_FALSE(Near(PixelAt(frame, QPoint(frame.width() / 2, frame.height() / 2)), QColor(200, 100, 50)));
 
     // The post-processing pass runs the program on the scene image: the inverting shader turns the
     // orange sphere blue and the black background white.

@@ -38,10 +38,13 @@ struct TItemInfo {
     const char* Design;
     QKeySequence Shortcut;
     int Tag;
+    // For items added after the numbered strings ran out: the caption's name (String is then 0).
+    const char* NamedString = nullptr;
 };
 
 const TItemInfo FileItems[] = {
     {"NewProjectItem", 101, "&New project", QKeySequence(Qt::CTRL | Qt::Key_N), -1},
+    {"NewCanvasItem", 0, "New &canvas", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N), -1, "NEW_CANVAS"},
     {nullptr, 0, nullptr, {}, -1},
     {"OpenItem", 118, "&Open...", QKeySequence(Qt::CTRL | Qt::Key_O), -1},
     {"OpenProjectItem", 102, "Open &project...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), -1},
@@ -351,6 +354,10 @@ void TMainForm::CreateMenus()
         if (OnNewProject)
             OnNewProject();
     });
+    on("NewCanvasItem", [this] {
+        if (OnNewCanvas)
+            OnNewCanvas();
+    });
     on("OpenItem", [this] {
         if (ActiveEditor)
             ActiveEditor->OpenWithDialog();
@@ -560,7 +567,8 @@ void TMainForm::ApplyLanguage()
         for (const TItemInfo& info : items)
             if (info.Name)
                 if (QAction* action = Item(info.Name))
-                    action->setText(StringText(info.String, info.Name));
+                    action->setText(info.NamedString ? NamedText(info.NamedString, info.Design)
+                                                     : StringText(info.String, info.Name));
     };
     relabel(FileItems);
     relabel(EditItems);
@@ -785,6 +793,7 @@ void TMainForm::UpdateCommandStates()
 {
     // Commands whose window is not there yet stay greyed out rather than doing nothing.
     Item("NewProjectItem")->setEnabled(OnNewProject != nullptr);
+    Item("NewCanvasItem")->setEnabled(OnNewCanvas != nullptr);
     Item("OpenProjectItem")->setEnabled(OnOpenProject != nullptr);
     Item("SaveProjectItem")->setEnabled(OnSaveProject != nullptr);
     Item("SaveProjectAsItem")->setEnabled(OnSaveProjectAs != nullptr);

@@ -98,7 +98,7 @@ public:
     void UpdateCommandStates();
 
     // Commands of windows that are not part of the shell; an item without a handler is disabled.
-    std::function<void()> OnNewProject, OnOpenProject;
+    std::function<void()> OnNewProject, OnNewCanvas, OnOpenProject;
     // Whether the project was saved: a close that asked for the save goes on only then.
     std::function<bool()> OnSaveProject, OnSaveProjectAs;
     std::function<void()> OnCompile, OnRun;

@@ -1,5 +1,6 @@
 #include "ui/app/uProjectCommands.h"
 
+#include "core/uCanvasTemplates.h"
 #include "gl/uProjectFile.h"
 #include "gl/uglTextureList.h"
 #include "ui/app/uMainForm.h"
@@ -21,6 +22,9 @@ std::string TextureFolderOf(const QString& projectFile)
 {
     return QDir(QFileInfo(projectFile).absolutePath()).filePath("texture").toStdString() + "/";
 }
+
+// The project setting that says what the preview shows: "scene" or "canvas".
+constexpr const char* kModeSetting = "mode";
 
 } // namespace
 
@@ -74,6 +78,24 @@ void TProjectCommands::NewProject()
     m_renderForm.MakeCurrent();
     m_renderForm.NewScene();
     m_renderForm.TextureList().Clear();
+}
+
+bool TProjectCommands::NewCanvas()
+{
+    if (!QuerySave())
+        return false;
+    m_mainForm.ProjectFileName.clear();
+    const char* const sources[] = {kCanvasVertexTemplate, kCanvasFragmentTemplate, ""};
+    for (std::size_t i = 0; i < m_editors.size(); ++i) {
+        m_editors[i]->NewSource();
+        m_editors[i]->SetText(QString::fromUtf8(sources[i]));
+        m_editors[i]->Modified = false;
+    }
+    m_renderForm.MakeCurrent();
+    m_renderForm.NewScene();
+    m_renderForm.TextureList().Clear();
+    m_renderForm.SetMode(TSceneMode::Canvas);
+    return true;
 }
 
 void TProjectCommands::OpenProject()
@@ -163,6 +185,7 @@ bool TProjectCommands::WriteProject(const QString& fileName, bool ownName)
     WriteProjectHeader(stream, paths);
     m_renderForm.WriteToStream(stream);
     m_renderForm.TextureList().WriteTextureBlock(stream, TextureFolderOf(fileName));
+    WriteProjectSettings(stream, {{kModeSetting, m_renderForm.Mode() == TSceneMode::Canvas ? "canvas" : "scene"}});
     try {
         WriteFileAtomically(fileName.toStdString(), stream.Bytes());
     } catch (const EShadeforge&) {
@@ -206,6 +229,8 @@ bool TProjectCommands::ReadProject(const QString& fileName)
             editor->SetText(QString());
         }
         m_renderForm.ApplyRenderBlock(std::move(data.Render));
+        m_renderForm.SetMode(ProjectSetting(data, kModeSetting) == "canvas" ? TSceneMode::Canvas
+                                                                             : TSceneMode::Scene);
         TglTextureList& textures = m_renderForm.TextureList();
         textures.TextureFolder = TextureFolderOf(fileName);
         if (data.TextureNames)

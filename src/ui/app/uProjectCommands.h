@@ -19,6 +19,9 @@ public:
     // The save question when an editor is modified: false when the command must stop.
     bool QuerySave();
     void NewProject();
+    // A new project whose editors hold the canvas shaders and whose preview is a canvas; false when the
+    // save question stopped it.
+    bool NewCanvas();
     void OpenProject();
     // The command line's project: as OpenProject without the file dialog.
     void OpenProjectFile(const QString& fileName);

@@ -8,6 +8,7 @@
 #include "ui/common/uTextCodec.h"
 #include "ui/editing/uBasicEditorForm.h"
 #include "ui/log/uLogForm.h"
+#include "ui/render/uImageSizeDialog.h"
 #include "ui/render/uNewObjectForm.h"
 #include "ui/render/uObjPropertiesTree.h"
 #include "ui/render/uPostProcessingSettingsForm.h"
@@ -20,12 +21,14 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -143,6 +146,16 @@ void TRenderForm::CreateControls()
     SettingsScroll->setWidget(SettingsGroup);
     auto* column = new QVBoxLayout(SettingsGroup);
     column->setSpacing(4);
+
+    auto* modeRow = new QFormLayout;
+    ModeCBLab = new QLabel(SettingsGroup);
+    ModeCBLab->setObjectName("ModeCBLab");
+    ModeCB = new QComboBox(SettingsGroup);
+    ModeCB->setObjectName("ModeCB");
+    ModeCB->addItems({"Scene", "Canvas"});
+    ModeCBLab->setBuddy(ModeCB);
+    modeRow->addRow(ModeCBLab, ModeCB);
+    column->addLayout(modeRow);
 
     ObjectsVST = new QTreeView(SettingsGroup);
     ObjectsVST->setObjectName("ObjectsVST");
@@ -262,6 +275,8 @@ void TRenderForm::CreateControls()
             DeleteNode(focused);
     });
     connect(ClearObjTreeBt, &QPushButton::clicked, this, &TRenderForm::ClearObjectTree);
+    connect(ModeCB, &QComboBox::currentIndexChanged, this,
+            [this](int item) { SetMode(item == 1 ? TSceneMode::Canvas : TSceneMode::Scene); });
     connect(LiveCB, &QCheckBox::toggled, this, &TRenderForm::LiveToggled);
     connect(PauseTimeBt, &QPushButton::clicked, this, [this] {
         ShaderInputs.SetPaused(!ShaderInputs.Paused());
@@ -431,6 +446,9 @@ void TRenderForm::ApplyLanguage()
     for (const auto& [button, number] : buttons)
         button->setText(text(button, number));
     ApplyTimeButtonText();
+    ModeCBLab->setText(NamedText("RENDER_MODE", "&Show:"));
+    ModeCB->setItemText(0, NamedText("RENDER_MODE_SCENE", "Scene"));
+    ModeCB->setItemText(1, NamedText("RENDER_MODE_CANVAS", "Canvas"));
     LiveBanner->setText(StringText(196, "Compiling failed: the preview shows the last good program."));
     setWindowTitle(StringText(191, "Render"));
 }
@@ -484,6 +502,17 @@ void TRenderForm::hideEvent(QHideEvent* event)
     QDialog::hideEvent(event);
 }
 
+void TRenderForm::keyPressEvent(QKeyEvent* event)
+{
+    // Escape ends a modal run; a live run beside the editors stays until its window is closed, so a key
+    // meant for a dialog or a popup never ends it.
+    if (event->key() == Qt::Key_Escape && !isModal()) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void TRenderForm::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
@@ -531,13 +560,7 @@ void TRenderForm::BuildProgram(TglShaderProgram& program)
         }
     }
 
-    // Geometry input, output and vertex count; harmless without a geometry shader. Drivers without
-    // geometry shaders lack the parameter call altogether.
-    if (CurrentExtensions().ARB_geometry_shader4 && epoxy_has_gl_extension("GL_ARB_geometry_shader4")) {
-        glProgramParameteriARB(program.ID(), 0x8DDB, GL_POINTS);
-        glProgramParameteriARB(program.ID(), 0x8DDC, GL_LINE_STRIP);
-        glProgramParameteriARB(program.ID(), 0x8DDA, 6);
-    }
+    ApplyGeometryDefaults(program);
     program.Link();
 }
 
@@ -637,6 +660,19 @@ void TRenderForm::CompileAndRun(bool modal)
     show();
 }
 
+QRect TRenderForm::OtherWindowsArea(const QScreen* screen) const
+{
+    QRect area;
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = window->windowType();
+        if (window == this || !window->isVisible() || window->screen() != screen || type == Qt::Popup ||
+            type == Qt::ToolTip || type == Qt::SplashScreen)
+            continue;
+        area |= window->frameGeometry();
+    }
+    return area;
+}
+
 void TRenderForm::PlaceBeside(const QWidget* other)
 {
     const QScreen* screen = other ? other->screen() : this->screen();
@@ -645,14 +681,16 @@ void TRenderForm::PlaceBeside(const QWidget* other)
     const QRect available = screen->availableGeometry();
     m_placed = true;
     QSize size = this->size().boundedTo(available.size() * 9 / 10).expandedTo(minimumSize());
-    if (!other) {
+    // Beside every window of the program on that screen (the editors, the main window, the log), so
+    // none of them is covered.
+    const QRect beside = OtherWindowsArea(screen);
+    if (beside.isEmpty()) {
         resize(size);
         move(available.center() - rect().center());
         return;
     }
-    // Right of the other window when there is room, else left of it, else along the screen's right edge
-    // at a size that leaves most of the other window in view.
-    const QRect beside = other->frameGeometry();
+    // Right of the other windows when there is room, else left of them, else along the screen's right
+    // edge at a size that leaves most of them in view.
     const int frame = frameGeometry().width() - width();
     const int right = available.right() - beside.right() - frame;
     const int left = beside.left() - available.left() - frame;
@@ -790,12 +828,21 @@ QImage TRenderForm::GrabFrame()
 
 void TRenderForm::SaveImage()
 {
-    const QImage image = GrabFrame();
-    if (image.isNull())
+    if (!ContextReady || !MakeCurrent())
+        return;
+    const QSize panel(RenderPanel->PixelWidth(), RenderPanel->PixelHeight());
+    const std::optional<QSize> size =
+        AskImageSize(this, panel.isEmpty() ? QSize(800, 450) : panel, TgluFrameBufferObject::MaxSize());
+    if (!size)
         return;
     QFileDialog dialog(this);
     dialog.setObjectName("SaveImageDialog");
     PrepareSaveDialog(dialog, StringText(189, "PNG images (*.png)|*.png"));
+    // The last folder an image went to, else the project's; never the program's own.
+    QString folder = m_imageFolder;
+    if (folder.isEmpty() && ProjectFileName && !ProjectFileName().isEmpty())
+        folder = QFileInfo(ProjectFileName()).absolutePath();
+    dialog.setDirectory(folder.isEmpty() ? QDir::homePath() : folder);
     while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
         QString name = dialog.selectedFiles().first();
         if (!name.toLower().endsWith(".png"))
@@ -809,8 +856,18 @@ void TRenderForm::SaveImage()
             if (answer != QMessageBox::Yes)
                 return;
         }
+        m_imageFolder = QFileInfo(name).absolutePath();
+        // Drawn anew at the chosen size, without the axes and handles of the panel.
+        QImage image;
+        try {
+            if (MakeCurrent())
+                image = m_renderer.RenderImage(m_scene, m_shaderProgram.get(), &ShaderInputs, size->width(),
+                                               size->height());
+        } catch (const EShadeforge& error) {
+            m_logForm.AddLogEntry(QString::fromUtf8(error.what()));
+        }
         QSaveFile file(name);
-        if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
+        if (image.isNull() || !file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
             QMessageBox::critical(this, windowTitle(),
                                   WithName(StringText(190, "The image could not be saved to %s."), name));
         return;
@@ -882,7 +939,29 @@ void TRenderForm::ClearObjectTree()
 void TRenderForm::NewScene()
 {
     ClearObjectTree();
+    SetMode(TSceneMode::Scene);
     ArrangeControls();
+}
+
+void TRenderForm::SetMode(TSceneMode mode)
+{
+    m_scene.Mode = mode;
+    const bool scene = mode == TSceneMode::Scene;
+    {
+        const QSignalBlocker blocker(ModeCB);
+        ModeCB->setCurrentIndex(scene ? 0 : 1);
+    }
+    // A canvas draws the program alone: the tree, the objects' properties and the switches of the
+    // scene's drawing have nothing to act on.
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             ObjectsVST, AddObjBt, AddChildBt, DelObjBt, ClearObjTreeBt, ObjPropertiesVST, EnableLightCB,
+             EnableShaderCB, EnableCullFaceCB, EnableTextureCB, PostProcessingShaderCB,
+             PostProcessingShaderBt, FrontFaceCBLab, FrontFaceCB, BackFaceCBLab, BackFaceCB})
+        control->setVisible(scene);
+    if (!scene)
+        m_scene.ActiveAxes = 0;
+    PlaceControls();
+    ScheduleFrame();
 }
 
 void TRenderForm::AddObject(bool asChild)
@@ -953,7 +1032,7 @@ GLuint TRenderForm::Pick(int x, int y)
 
 void TRenderForm::PanelMouseDown(QMouseEvent* event)
 {
-    if (!(event->buttons() & Qt::LeftButton))
+    if (!(event->buttons() & Qt::LeftButton) || m_scene.Mode == TSceneMode::Canvas)
         return;
     const QPoint point = DevicePoint(event->position().toPoint());
     const GLuint name = Pick(point.x(), RenderPanel->PixelHeight() - point.y());
@@ -977,6 +1056,11 @@ void TRenderForm::PanelMouseMove(QMouseEvent* event)
     const QPoint device = DevicePoint(position);
     ShaderInputs.SetMouse(static_cast<float>(device.x()),
                           static_cast<float>(RenderPanel->PixelHeight() - device.y()));
+    // A canvas has no camera or objects to move: the pointer is the shader's alone.
+    if (m_scene.Mode == TSceneMode::Canvas) {
+        LastMousePos = position;
+        return;
+    }
     if (LastMousePos == QPoint(0, 0)) {
         LastMousePos = position;
         return;
@@ -1049,6 +1133,8 @@ void TRenderForm::PanelMouseMove(QMouseEvent* event)
 
 void TRenderForm::PanelDoubleClick(QMouseEvent*)
 {
+    if (m_scene.Mode == TSceneMode::Canvas)
+        return;
     m_scene.Camera.Target = {0, 0, 0};
     m_scene.Camera.RotX = 35;
     m_scene.Camera.RotY = -25;
@@ -1056,6 +1142,7 @@ void TRenderForm::PanelDoubleClick(QMouseEvent*)
 
 void TRenderForm::wheelEvent(QWheelEvent* event)
 {
-    m_scene.Camera.Zoom(-static_cast<float>(event->angleDelta().y()) / 5000);
+    if (m_scene.Mode != TSceneMode::Canvas)
+        m_scene.Camera.Zoom(-static_cast<float>(event->angleDelta().y()) / 5000);
     event->accept();
 }

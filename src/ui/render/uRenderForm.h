@@ -22,9 +22,11 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QKeyEvent;
 class QMouseEvent;
 class QOffscreenSurface;
 class QPushButton;
+class QScreen;
 class QScrollArea;
 class QTimer;
 class QTreeView;
@@ -78,13 +80,16 @@ public:
     void RenderFrame();
     // The next normal frame as an image (device pixels), or a null image when nothing was drawn.
     QImage GrabFrame();
-    // Asks for a ".png" name and writes the current frame there.
+    // Asks for a size and a ".png" name and writes a frame of that size there, drawn offscreen.
     void SaveImage();
 
     TScene& Scene() { return m_scene; }
     TSceneModel& SceneModel() const { return *m_sceneModel; }
 
     void NewScene();
+    // Scene or canvas; the controls of the scene show only with the scene.
+    void SetMode(TSceneMode mode);
+    TSceneMode Mode() const { return m_scene.Mode; }
     void WriteToStream(TStream& stream);
     // Parses the whole block first; on a fault it raises and the scene and settings stay as they were.
     void ReadFromStream(TStream& stream);
@@ -117,6 +122,8 @@ public:
     QWidget* RenderPanelHost;
     QScrollArea* SettingsScroll;
     QGroupBox* SettingsGroup;
+    QLabel* ModeCBLab;
+    QComboBox* ModeCB;
     QTreeView* ObjectsVST;
     QPushButton* AddObjBt;
     QPushButton* AddChildBt;
@@ -157,11 +164,14 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void CreateControls();
     void PlaceControls();
     void PlaceBeside(const QWidget* other);
+    // The frames of the program's other visible windows on `screen`, united.
+    QRect OtherWindowsArea(const QScreen* screen) const;
     void ApplyTimeButtonText();
     void BuildProgram(TglShaderProgram& program);
     void BeginCompileLog();
@@ -200,4 +210,5 @@ private:
     bool m_panelWasCurrent = false;
     bool m_placed = false;
     QImage* m_capture = nullptr;
+    QString m_imageFolder; // where the last image was saved
 };

@@ -1,0 +1,202 @@
+#include <epoxy/gl.h>
+
+#include "gl/uRenderCommand.h"
+
+#include "core/language/uUtils.h"
+#include "core/uCommandLine.h"
+#include "core/uLogLine.h"
+#include "gl/uFrameRenderer.h"
+#include "gl/uHeadlessContext.h"
+#include "gl/uProjectFile.h"
+#include "gl/uScene.h"
+#include "gl/uShaderInputs.h"
+#include "gl/uglShader.h"
+#include "gl/uglTextureList.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+constexpr GLenum kStageTypes[3] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER, GL_GEOMETRY_SHADER};
+
+// What the command draws: the three stages' texts and the files their line numbers refer to.
+struct TRenderInput {
+    std::array<std::string, 3> Sources;
+    std::array<std::string, 3> Files;
+};
+
+std::size_t StageIndex(GLenum type)
+{
+    for (std::size_t i = 0; i < 3; ++i)
+        if (kStageTypes[i] == type)
+            return i;
+    return 1;
+}
+
+// The project's texture folder: "texture" beside the project file, with a trailing separator.
+std::string TextureFolderOf(const std::filesystem::path& project)
+{
+    return (std::filesystem::absolute(project).parent_path() / "texture").string() + "/";
+}
+
+// Reads FILE into the input and, for a project, the scene; raises EShadeforge with the reason.
+TRenderInput ReadInput(const std::filesystem::path& file, TScene& scene, TglTextureList& textures)
+{
+    TRenderInput input;
+    switch (StageOfFile(file.string())) {
+    case TFileStage::Fragment:
+        input.Sources[1] = ReadFileBytes(file);
+        input.Files[1] = file.string();
+        scene.Mode = TSceneMode::Canvas;
+        return input;
+    case TFileStage::Program: {
+        TglShaderProgram program;
+        program.LoadFromFile(file);
+        for (int i = 0; i < program.Count(); ++i) {
+            const TglShaderObject* object = program.GetShaderObject(i);
+            input.Sources[StageIndex(object->ShaderType())] = object->Source;
+        }
+        input.Files.fill(file.string());
+        scene.Mode = TSceneMode::Canvas;
+        return input;
+    }
+    case TFileStage::Project: {
+        TMemoryStream stream(ReadFileBytes(file));
+        TProjectData data = ReadProjectData(stream);
+        if (data.Version < 100)
+            throw EShadeforge("the project holds no sources or scene (an old version)");
+        // Source paths are stored as the program saved them; a relative one is taken from the project.
+        const std::filesystem::path folder = std::filesystem::absolute(file).parent_path();
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (data.SourcePaths[i].empty())
+                continue;
+            const std::filesystem::path source = folder / std::filesystem::path(data.SourcePaths[i]);
+            input.Sources[i] = ReadFileBytes(source);
+            input.Files[i] = source.string();
+        }
+        scene.CreatePostProcessBuffer();
+        scene.ApplyRenderBlock(std::move(data.Render));
+        textures.TextureFolder = TextureFolderOf(file);
+        if (data.TextureNames)
+            textures.LoadTextureNames(*data.TextureNames, textures.TextureFolder);
+        scene.Mode = ProjectSetting(data, "mode") == "canvas" ? TSceneMode::Canvas : TSceneMode::Scene;
+        if (scene.Mode == TSceneMode::Scene)
+            scene.Switches.Shader = true; // the point of rendering a project is its program
+        return input;
+    }
+    default:
+        throw EShadeforge("not a .frag, .glsl or .spr file");
+    }
+}
+
+bool Blank(const std::string& text)
+{
+    return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+// The PNG of `image`, written whole or not at all.
+void WritePng(const QImage& image, const std::string& path)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image))
+        throw EShadeforge("the image could not be encoded: " + writer.errorString().toStdString());
+    WriteFileAtomically(path, bytes.toStdString());
+}
+
+} // namespace
+
+int RunRenderCommand(const TRenderOptions& options, std::ostream& errors, bool progress)
+{
+    const std::filesystem::path file(options.File);
+    THeadlessContext context;
+    if (!context.Create()) {
+        errors << "shadeforge render: no OpenGL: " << context.Error() << '\n';
+        return rsFailed;
+    }
+    if (!ShadersSupported() || !FrameBuffersSupported()) {
+        errors << "shadeforge render: the OpenGL driver has no shaders or no framebuffer objects\n";
+        return rsFailed;
+    }
+
+    TglTextureList textures;
+    textures.OnError = [&errors, &file](const std::string& message) {
+        errors << file.string() << ": " << message << '\n';
+    };
+    TScene scene(textures);
+    TRenderInput input;
+    try {
+        input = ReadInput(file, scene, textures);
+    } catch (const EShadeforge& error) {
+        errors << file.string() << ": " << error.what() << '\n';
+        scene.ReleaseGLObjects();
+        return rsBadArguments;
+    }
+
+    // Each compiler line names the file of its stage and, where the driver gives one, the line.
+    const TglLogHandler log = [&](const TglShaderObject* sender, const std::string& line) {
+        const std::size_t stage = sender ? StageIndex(sender->ShaderType()) : 1;
+        const std::string& where = sender ? input.Files[stage] : options.File;
+        if (sender) {
+            if (const auto error = ParseLogLine(ShaderStageTag(sender->ShaderType()) + line)) {
+                errors << where << ':' << error->Line << ": " << error->Message << '\n';
+                return;
+            }
+        }
+        if (!Blank(line))
+            errors << where << ": " << line << '\n';
+    };
+    auto program = std::make_unique<TglShaderProgram>(log);
+    for (std::size_t stage = 0; stage < 3; ++stage) {
+        if (Blank(input.Sources[stage]))
+            continue;
+        auto object = std::make_unique<TglShaderObject>(kStageTypes[stage], log);
+        object->Source = input.Sources[stage];
+        program->Add(std::move(object));
+    }
+    ApplyGeometryDefaults(*program);
+    program->Link();
+    if (program->Count() == 0 || !program->AllCompiled() || !program->Linked()) {
+        if (program->Count() == 0)
+            errors << file.string() << ": no shader to draw\n";
+        program.reset();
+        scene.ReleaseGLObjects();
+        return rsFailed;
+    }
+
+    // The clock stands still between frames: frame i is drawn at Time + i / Fps.
+    std::int64_t now = 0;
+    TShaderInputs inputs([&now] { return now; });
+    TFrameRenderer renderer;
+    int status = rsWritten;
+    for (int frame = 0; frame < options.Frames; ++frame) {
+        now = static_cast<std::int64_t>(std::llround((options.Time + frame / options.Fps) * 1e9));
+        const std::string path = FramePath(options.Output, frame);
+        try {
+            WritePng(renderer.RenderImage(scene, program.get(), &inputs, options.Width, options.Height), path);
+        } catch (const EShadeforge& error) {
+            if (progress)
+                errors << '\n';
+            errors << path << ": " << error.what() << '\n';
+            status = rsFailed;
+            break;
+        }
+        inputs.FrameDrawn();
+        if (progress && options.Frames > 1)
+            errors << "\rframe " << frame + 1 << '/' << options.Frames << std::flush;
+    }
+    if (progress && options.Frames > 1 && status == rsWritten)
+        errors << '\n';
+    program.reset();
+    scene.ReleaseGLObjects();
+    textures.Clear();
+    return status;
+}

@@ -1,0 +1,208 @@
+// `shadeforge render` as a user runs it: the real program in a child process, with no display, with Qt's
+// offscreen platform named, and under the X server the tests run on; the images it writes are read
+// back and checked by size and pixels.
+#include "gl/uFrameRenderer.h"
+#include "gl/uHeadlessContext.h"
+#include "gl/uProjectFile.h"
+#include "gl/uScene.h"
+#include "gl/uglShader.h"
+#include "gl/uglTextureList.h"
+#include "support/TempDir.h"
+
+#include <QColor>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+QString Q(const std::filesystem::path& path)
+{
+    return QString::fromStdString(path.string());
+}
+
+void WriteText(const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+struct TRun {
+    int Status = -1;
+    QString Out, Err;
+};
+
+enum class TDisplay { None, OffscreenPlatform, XServer };
+
+// Runs the program with `arguments` in `folder`.
+TRun RunProgram(const QStringList& arguments, const std::filesystem::path& folder, TDisplay display = TDisplay::None)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (display != TDisplay::XServer) {
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+    }
+    if (display == TDisplay::OffscreenPlatform)
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(Q(folder));
+    process.start(SHADEFORGE_EXECUTABLE, arguments);
+    TRun run;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.Status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.Out = QString::fromUtf8(process.readAllStandardOutput());
+    run.Err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+// A canvas whose red follows x across the image, whose green is the time's fraction and whose blue is the
+// frame count in 255ths.
+const char* kGradient = "uniform float u_time;\n"
+                        "uniform vec2 u_resolution;\n"
+                        "uniform int u_frame;\n"
+                        "void main() {\n"
+                        "    gl_FragColor = vec4(gl_FragCoord.x / u_resolution.x, fract(u_time),\n"
+                        "                        float(u_frame) / 255.0, 1.0);\n"
+                        "}\n";
+
+void ExpectGradient(const QImage& image, double time, int frame)
+{
+    ASSERT_FALSE(image.isNull());
+    for (const int x : {0, 16, image.width() - 1}) {
+        const QColor pixel = image.pixelColor(x, image.height() / 2);
+        SCOPED_TRACE(testing::Message() << "x " << x << " " << pixel.name().toStdString());
+        EXPECT_NEAR(pixel.redF(), (x + 0.5) / image.width(), 0.01);
+        EXPECT_NEAR(pixel.greenF(), time - std::floor(time), 0.01);
+        EXPECT_EQ(pixel.blue(), frame);
+    }
+}
+
+class RenderCommand : public ::testing::Test {
+protected:
+    TempDir Dir;
+};
+
+} // namespace
+
+TEST_F(RenderCommand, ACanvasRendersWithoutADisplayAndWithOne)
+{
+    WriteText(Dir / "gradient.frag", kGradient);
+    const std::pair<TDisplay, const char*> displays[] = {
+        {TDisplay::None, "none"}, {TDisplay::OffscreenPlatform, "offscreen"}, {TDisplay::XServer, "x"}};
+    for (const auto& [display, name] : displays) {
+        SCOPED_TRACE(name);
+        const std::string output = std::string(name) + ".png";
+        const TRun run =
+            RunProgram({"render", "--size", "64x32", "--time", "2.25", "--output", Q(output), "gradient.frag"}, Dir.Path(),
+                display);
+        ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+        const QImage image(Q(Dir / output));
+        ASSERT_EQ(image.size(), QSize(64, 32));
+        ExpectGradient(image, 2.25, 0);
+    }
+    // The default name is the shader's, in the working folder, at the default size.
+    ASSERT_EQ(RunProgram({"render", Q(Dir / "gradient.frag")}, Dir.Path()).Status, 0);
+    EXPECT_EQ(QImage(Q(Dir / "gradient.png")).size(), QSize(800, 450));
+}
+
+TEST_F(RenderCommand, ASequenceStepsTimeAndFrameAtTheGivenRate)
+{
+    WriteText(Dir / "gradient.frag", kGradient);
+    const TRun run = RunProgram({"render", "--size", "32x8", "--frames", "3", "--fps", "4", "--time", "1", "--output",
+                          "seq_%02d.png", "gradient.frag"},
+                         Dir.Path());
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        ExpectGradient(QImage(Q(Dir / ("seq_0" + std::to_string(frame) + ".png"))), 1 + frame / 4.0, frame);
+    }
+    EXPECT_FALSE(std::filesystem::exists(Dir / "seq_03.png"));
+    EXPECT_FALSE(run.Err.contains("frame")); // no progress line when stderr is no terminal
+}
+
+TEST_F(RenderCommand, ABrokenShaderExitsWithOneAndItsFileAndLine)
+{
+    WriteText(Dir / "broken.frag", "uniform float u_time;\n"
+                                   "void main() {\n"
+                                   "    gl_FragColor = vec4(undeclared, 0.0, 0.0, 1.0);\n"
+                                   "}\n");
+    const TRun run = RunProgram({"render", "--output", "broken.png", "broken.frag"}, Dir.Path());
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_TRUE(run.Err.contains("broken.frag:3: ")) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains("undeclared")) << run.Err.toStdString();
+    EXPECT_FALSE(std::filesystem::exists(Dir / "broken.png"));
+}
+
+TEST_F(RenderCommand, BadArgumentsExitWithTwoAndHelpAndVersionNeedNoWindow)
+{
+    WriteText(Dir / "gradient.frag", kGradient);
+    const QStringList bad[] = {
+        {"render"},
+        {"render", "--size", "wide", "gradient.frag"},
+        {"render", "--frames", "2", "gradient.frag", "--output", "one.png"},
+        {"render", "--colour", "gradient.frag"},
+        {"render", "missing.frag"},      // no such file
+        {"render", "gradient.vert"},     // not a kind it draws
+    };
+    for (const QStringList& arguments : bad) {
+        const TRun run = RunProgram(arguments, Dir.Path());
+        EXPECT_EQ(run.Status, 2) << arguments.join(' ').toStdString() << "\n" << run.Err.toStdString();
+        EXPECT_FALSE(run.Err.isEmpty());
+    }
+    const TRun help = RunProgram({"--help"}, Dir.Path());
+    EXPECT_EQ(help.Status, 0);
+    EXPECT_TRUE(help.Out.contains("shadeforge render [options] FILE"));
+    const TRun version = RunProgram({"--version"}, Dir.Path());
+    EXPECT_EQ(version.Status, 0);
+    EXPECT_TRUE(version.Out.startsWith(QString("shadeforge %1").arg(SHADEFORGE_PROJECT_VERSION)))
+        << version.Out.toStdString();
+    EXPECT_TRUE(version.Out.endsWith('\n'));
+}
+
+// A shader program file and a project drawn as they were saved: the program on a canvas, the project's
+// scene (a cube at the origin) with its program.
+TEST_F(RenderCommand, ProgramFilesAndProjectsRender)
+{
+    {
+        THeadlessContext context;
+        ASSERT_TRUE(context.Create()) << context.Error();
+        TglShaderProgram program;
+        auto fragment = std::make_unique<TglShaderObject>(GL_FRAGMENT_SHADER);
+        fragment->Source = "void main() { gl_FragColor = vec4(0.0, 0.0, 1.0, 1.0); }\n";
+        program.Add(std::move(fragment));
+        program.SaveToFile(Dir / "blue.glsl");
+
+        WriteText(Dir / "green.frag", "void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n");
+        TglTextureList textures;
+        TScene scene(textures);
+        scene.AddNode(scene.Root(), std::make_unique<TglCube>());
+        TMemoryStream stream;
+        WriteProjectHeader(stream, {"", (Dir / "green.frag").string(), ""});
+        scene.WriteToStream(stream);
+        textures.WriteTextureBlock(stream, (Dir / "texture").string() + "/");
+        WriteProjectSettings(stream, {{"mode", "scene"}});
+        WriteFileAtomically(Dir / "cube.spr", stream.Bytes());
+        scene.ReleaseGLObjects();
+    }
+
+    ASSERT_EQ(RunProgram({"render", "--size", "40x30", "blue.glsl"}, Dir.Path()).Status, 0);
+    const QImage blue(Q(Dir / "blue.png"));
+    ASSERT_EQ(blue.size(), QSize(40, 30));
+    EXPECT_EQ(blue.pixelColor(0, 0), QColor(0, 0, 255));
+    EXPECT_EQ(blue.pixelColor(39, 29), QColor(0, 0, 255));
+
+    const TRun run = RunProgram({"render", "--size", "120x120", "cube.spr"}, Dir.Path());
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    const QImage cube(Q(Dir / "cube.png"));
+    ASSERT_EQ(cube.size(), QSize(120, 120));
+    EXPECT_EQ(cube.pixelColor(60, 66), QColor(0, 255, 0)); // the cube, drawn by the project's program
+    EXPECT_EQ(cube.pixelColor(2, 2), QColor(0, 0, 0));
+}
