@@ -3,6 +3,7 @@
 #include "gl/uShaderInputs.h"
 
 #include <chrono>
+#include <ctime>
 
 TShaderInputs::TShaderInputs(TClock clock) : m_clock(std::move(clock))
 {
@@ -20,6 +21,8 @@ void TShaderInputs::Restart()
     m_start = m_clock();
     m_pausedAt = m_start;
     m_frame = 0;
+    m_lastFrameTime = -1;
+    m_timeDelta = 0;
 }
 
 void TShaderInputs::SetPaused(bool paused)
@@ -44,6 +47,39 @@ void TShaderInputs::SetMouse(float x, float y)
 {
     m_mouseX = x;
     m_mouseY = y;
+    if (m_buttonDown) {
+        m_drag[0] = x;
+        m_drag[1] = y;
+    }
+}
+
+void TShaderInputs::MousePressed(float x, float y)
+{
+    m_drag = {x, y, x, y};
+    m_buttonDown = true;
+    m_pressShown = false;
+}
+
+void TShaderInputs::MouseReleased()
+{
+    m_buttonDown = false;
+}
+
+std::array<float, 4> TShaderInputs::ShadertoyMouse() const
+{
+    return {m_drag[0], m_drag[1], m_buttonDown ? m_drag[2] : -m_drag[2],
+            m_pressShown ? -m_drag[3] : m_drag[3]};
+}
+
+void TShaderInputs::SetChannelSize(int slot, int width, int height)
+{
+    if (slot < 0 || slot >= 4)
+        return;
+    const bool empty = width <= 0 || height <= 0;
+    const auto at = static_cast<std::size_t>(slot) * 3;
+    m_channelSizes[at] = empty ? 0.0f : static_cast<float>(width);
+    m_channelSizes[at + 1] = empty ? 0.0f : static_cast<float>(height);
+    m_channelSizes[at + 2] = empty ? 0.0f : 1.0f;
 }
 
 void TShaderInputs::Apply(GLuint program, int width, int height) const
@@ -59,10 +95,64 @@ void TShaderInputs::Apply(GLuint program, int width, int height) const
         glUniform2f(mouse, m_mouseX, m_mouseY);
     if (const GLint frame = glGetUniformLocation(program, "u_frame"); frame >= 0)
         glUniform1i(frame, m_frame);
+    ApplyShadertoy(program, width, height);
+}
+
+void TShaderInputs::ApplyShadertoy(GLuint program, int width, int height) const
+{
+    auto location = [program](const char* name) { return glGetUniformLocation(program, name); };
+    if (const GLint at = location("iResolution"); at >= 0)
+        glUniform3f(at, static_cast<float>(width), static_cast<float>(height), 1.0f);
+    if (const GLint at = location("iTime"); at >= 0)
+        glUniform1f(at, static_cast<float>(Time()));
+    if (const GLint at = location("iTimeDelta"); at >= 0)
+        glUniform1f(at, static_cast<float>(m_timeDelta));
+    if (const GLint at = location("iFrameRate"); at >= 0)
+        glUniform1f(at, m_timeDelta > 0 ? static_cast<float>(1.0 / m_timeDelta) : 0.0f);
+    if (const GLint at = location("iFrame"); at >= 0)
+        glUniform1i(at, m_frame);
+    if (const GLint at = location("iMouse"); at >= 0) {
+        const std::array<float, 4> mouse = ShadertoyMouse();
+        glUniform4f(at, mouse[0], mouse[1], mouse[2], mouse[3]);
+    }
+    if (const GLint at = location("iDate"); at >= 0) {
+        const auto now = std::chrono::system_clock::now();
+        const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+        std::tm local{};
+        localtime_r(&seconds, &local);
+        const double fraction =
+            static_cast<double>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+                1000) /
+            1000.0;
+        const double daySeconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
+        glUniform4f(at, static_cast<float>(local.tm_year + 1900), static_cast<float>(local.tm_mon),
+                    static_cast<float>(local.tm_mday), static_cast<float>(daySeconds));
+    }
+    const char* const channels[4] = {"iChannel0", "iChannel1", "iChannel2", "iChannel3"};
+    for (GLint unit = 0; unit < 4; ++unit)
+        if (const GLint at = location(channels[unit]); at >= 0)
+            glUniform1i(at, unit);
+    // An array the compiler shortened to the elements used takes the first ones; the rest are dropped.
+    if (const GLint at = location("iChannelResolution"); at >= 0)
+        glUniform3fv(at, 4, m_channelSizes.data());
+    if (const GLint at = location("iChannelTime"); at >= 0) {
+        const std::array<float, 4> zeros{};
+        glUniform1fv(at, 4, zeros.data());
+    }
+    if (const GLint at = location("iSampleRate"); at >= 0)
+        glUniform1f(at, 44100.0f);
 }
 
 void TShaderInputs::FrameDrawn()
 {
-    if (!m_paused)
-        ++m_frame;
+    // The press reached the screen: from the next frame on, w tells it is an old one.
+    m_pressShown = true;
+    if (m_paused)
+        return;
+    ++m_frame;
+    const double now = Time();
+    if (m_lastFrameTime >= 0)
+        m_timeDelta = now - m_lastFrameTime;
+    m_lastFrameTime = now;
 }

@@ -2,6 +2,7 @@
 
 #include "gl/uStageCheck.h"
 
+#include "gl/uShadertoySource.h"
 #include "gl/uglShader.h"
 
 std::vector<TLogLineError> CheckShaderStage(GLenum shaderType, const std::string& source)
@@ -11,7 +12,8 @@ std::vector<TLogLineError> CheckShaderStage(GLenum shaderType, const std::string
     std::vector<std::string> lines;
     TglShaderObject object(
         shaderType, [&lines](const TglShaderObject*, const std::string& line) { lines.push_back(line); });
-    object.Source = source;
+    // A Shadertoy shader is checked as F9 compiles it; its #line directives keep the user's lines.
+    object.Source = StageSource(shaderType, source).Text;
     object.Compile();
     // The lines are read the way the log reads them after a compile, so a mark lands where F9 puts it.
     const std::string tag = ShaderStageTag(shaderType);

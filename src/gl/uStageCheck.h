@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-// The errors of compiling `source` as a shader of `shaderType` (empty when it compiled, or when the
-// source is empty). Raises glShaderException when no shader can be made (no current context, no
-// shaders in this OpenGL).
+// The errors of compiling `source` as a shader of `shaderType`, a Shadertoy fragment shader wrapped as
+// for the program (empty when it compiled, or when the source is empty). Raises glShaderException when no
+// shader can be made (no current context, no shaders in this OpenGL).
 std::vector<TLogLineError> CheckShaderStage(GLenum shaderType, const std::string& source);

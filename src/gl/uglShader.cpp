@@ -91,9 +91,10 @@ void TglShaderObject::Compile()
         Log("error while compiling: no bound shader code");
         return;
     }
-    const GLchar* text = Source.data();
+    const std::string& code = CompileSource.empty() ? Source : CompileSource;
+    const GLchar* text = code.data();
     // Sources longer than GLint can state are cut there; no editor holds such a text.
-    const auto length = static_cast<GLint>(std::min<std::size_t>(Source.size(), 0x7FFFFFFF));
+    const auto length = static_cast<GLint>(std::min<std::size_t>(code.size(), 0x7FFFFFFF));
     glShaderSource(m_id, 1, &text, &length);
     glCompileShader(m_id);
     for (const std::string& line : SplitInfoLog(FetchInfoLog(m_id, glGetShaderiv, glGetShaderInfoLog)))

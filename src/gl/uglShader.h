@@ -40,6 +40,9 @@ public:
     GLenum ShaderType() const { return m_shaderType; }
 
     std::string Source;
+    // What the compiler gets instead of Source when not empty (a wrapped Shadertoy shader): Source stays
+    // the editor's text, which the program file keeps.
+    std::string CompileSource;
     TglLogHandler OnLog;
 
 private:

@@ -3,6 +3,7 @@
 #include "core/language/uAttributeMarkup.h"
 #include "core/language/uStream.h"
 #include "core/language/uglslData.h"
+#include "core/uShadertoy.h"
 #include "ui/common/uFormUtils.h"
 #include "ui/editing/uEditorsForm.h"
 #include "ui/editing/uGlslSyntaxHighlighter.h"
@@ -443,12 +444,41 @@ void TBasicEditorForm::MergeDefaultLists()
         m_insertList.push_back(name.Name);
         m_descriptionList.push_back(nullptr);
     }
+    AddShadertoyInputs();
     m_ownItems = static_cast<int>(m_insertList.size());
     m_displayList.insert(m_displayList.end(), m_databaseDisplayList.begin(), m_databaseDisplayList.end());
     m_insertList.insert(m_insertList.end(), m_databaseInsertList.begin(), m_databaseInsertList.end());
     m_descriptionList.insert(m_descriptionList.end(), m_databaseDescriptionList.begin(),
                              m_databaseDescriptionList.end());
     UseDefaultLists();
+}
+
+void TBasicEditorForm::AddShadertoyInputs()
+{
+    m_shadertoyDescriptions.clear();
+    const bool shadertoy =
+        std::any_of(m_sourceNames.begin(), m_sourceNames.end(), [](const TSourceName& name) {
+            return name.Kind == TSourceNameKind::Function && name.Name == "mainImage";
+        });
+    if (!shadertoy)
+        return;
+    TglslData& data = GetGlslData();
+    const TSynHighlighterGLSL& h = data.Highlighter();
+    const std::string mark = data.GetNamedString("SHADERTOY_MARK", "(Shadertoy input)");
+    // The descriptions are pointed to: their storage must not move.
+    m_shadertoyDescriptions.reserve(ShadertoyInputs().size());
+    for (const TShadertoyInput& input : ShadertoyInputs()) {
+        // A text that declares the name itself has it listed already.
+        if (std::find(m_insertList.begin(), m_insertList.end(), input.Name) != m_insertList.end())
+            continue;
+        m_shadertoyDescriptions.push_back(data.GetNamedString(input.StringName, input.Description));
+        m_displayList.push_back(AttributeMarkup(h.QualiAttri()) + "uniform " +
+                                AttributeMarkup(h.TypeAttri()) + std::string(input.Type) + " " +
+                                AttributeMarkup(h.VarAttri()) + std::string(input.Name) +
+                                AttributeMarkup(h.CommentAttri()) + "  " + mark);
+        m_insertList.emplace_back(input.Name);
+        m_descriptionList.push_back(&m_shadertoyDescriptions.back());
+    }
 }
 
 void TBasicEditorForm::RefreshSourceNames()

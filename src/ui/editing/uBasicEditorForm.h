@@ -156,6 +156,8 @@ private:
     void RefreshSourceNames();
     // The default set: the text's own names, then the database's items.
     void MergeDefaultLists();
+    // A text that defines mainImage is a Shadertoy shader: it is offered the inputs the site declares.
+    void AddShadertoyInputs();
     // Shows the save dialog; the chosen name with the enforced extension, or empty when cancelled.
     QString AskSaveName();
     QString StageFilter() const;
@@ -174,6 +176,7 @@ private:
     std::vector<const std::string*> m_databaseDescriptionList;
     std::vector<TSourceName> m_sourceNames;
     int m_ownItems = 0; // the leading items of the default lists that are the text's own names
+    std::vector<std::string> m_shadertoyDescriptions;
     QTimer* m_sourceNamesTimer;
     std::string m_description;
     // Where completion put a closing "]" for the index the user types next; null when none.

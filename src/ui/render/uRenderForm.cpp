@@ -2,6 +2,7 @@
 
 #include "ui/render/uRenderForm.h"
 
+#include "gl/uShadertoySource.h"
 #include "gl/uglObjects.h"
 #include "gl/uglTextureList.h"
 #include "ui/common/uFormUtils.h"
@@ -335,6 +336,10 @@ void TRenderForm::CreateControls()
 
     RenderPanel->OnMouseDown = [this](QMouseEvent* event) { PanelMouseDown(event); };
     RenderPanel->OnMouseMove = [this](QMouseEvent* event) { PanelMouseMove(event); };
+    RenderPanel->OnMouseUp = [this](QMouseEvent* event) {
+        if (event->button() == Qt::LeftButton)
+            ShaderInputs.MouseReleased();
+    };
     RenderPanel->OnDoubleClick = [this](QMouseEvent* event) { PanelDoubleClick(event); };
     RenderPanel->OnWheel = [this](QWheelEvent* event) { wheelEvent(event); };
     RenderPanel->OnResize = [this] { ScheduleFrame(); };
@@ -554,6 +559,15 @@ void TRenderForm::BuildProgram(TglShaderProgram& program)
                     LogShaderMessage(sender, false, line);
                 });
             object->Source = EncodeText(text, editor->Encoding).toStdString();
+            if (TStageSource source = StageSource(types[stage], object->Source); source.WrappedVersion != 0) {
+                LogShaderMessage(
+                    object.get(), false,
+                    ToBytes(WithName(NamedText("SHADERTOY_WRAPPED",
+                                               "Shadertoy shader: compiled with its inputs as GLSL "
+                                               "%s; the lines are those of the editor."),
+                                     QString::number(source.WrappedVersion))));
+                object->CompileSource = std::move(source.Text);
+            }
             program.Add(std::move(object));
         } catch (const EShadeforge&) {
             LogShaderMessage(object.get(), false, "can't create new shader object: ");
@@ -1035,6 +1049,8 @@ void TRenderForm::PanelMouseDown(QMouseEvent* event)
     if (!(event->buttons() & Qt::LeftButton) || m_scene.Mode == TSceneMode::Canvas)
         return;
     const QPoint point = DevicePoint(event->position().toPoint());
+    ShaderInputs.MousePressed(static_cast<float>(point.x()),
+                              static_cast<float>(RenderPanel->PixelHeight() - point.y()));
     const GLuint name = Pick(point.x(), RenderPanel->PixelHeight() - point.y());
     if (name != 0) {
         TSceneNode* node = m_scene.NodeAt(static_cast<int>(name));
