@@ -2,6 +2,7 @@
 
 #include "gl/uScene.h"
 #include "gl/uShaderInputs.h"
+#include "gl/uUniformValues.h"
 #include "gl/uglObjects.h"
 #include "gl/uglShader.h"
 #include "gl/uglUtils.h"
@@ -75,6 +76,8 @@ void TFrameRenderer::BindProgram(TglShaderProgram& program, TShaderInputs* input
     program.Bind();
     if (program.Linked() && inputs)
         inputs->Apply(program.ID(), width, height);
+    if (program.Linked() && Uniforms)
+        Uniforms->Apply(program.ID());
 }
 
 void TFrameRenderer::DrawFrame(TScene& scene, TglShaderProgram* program, TShaderInputs* inputs, int width,
