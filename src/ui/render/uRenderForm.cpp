@@ -14,6 +14,7 @@
 #include "ui/render/uRenderPanel.h"
 #include "ui/render/uSceneModel.h"
 #include "ui/render/uTextureForm.h"
+#include "ui/render/uUniformsPanel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -224,6 +225,8 @@ void TRenderForm::CreateControls()
     timeRow->addWidget(PauseTimeBt);
     timeRow->addWidget(RestartTimeBt);
     column->addLayout(timeRow);
+    UniformsPanel = new TUniformsPanel(UniformValues, SettingsGroup);
+    column->addWidget(UniformsPanel);
 
     LiveBanner = new QLabel(this);
     LiveBanner->setObjectName("LiveBanner");
@@ -312,6 +315,13 @@ void TRenderForm::CreateControls()
     };
     ObjPropertiesVST->OnValueChanged = [this] { m_scene.NotifyChanged(m_scene.Selected()); };
     m_textureForm.MakeContextCurrent = [this] { MakeCurrent(); };
+    m_renderer.Uniforms = &UniformValues;
+    UniformValues.TextureList = &TextureList();
+    UniformsPanel->TextureCount = [this] { return TextureList().Count(); };
+    UniformsPanel->TextureCaption = [this](int number) {
+        return DecodeText(TextureList().TextureCaption(number));
+    };
+    UniformsPanel->OnChanged = [this] { ScheduleFrame(); };
     m_newObjectForm.MakeContextCurrent = [this] { MakeCurrent(); };
     connect(&m_textureForm, &TTextureForm::SlotDeleted, this, [this](int number) {
         m_scene.RenumberTextureSlots(number);
@@ -431,6 +441,7 @@ void TRenderForm::ApplyLanguage()
     for (const auto& [button, number] : buttons)
         button->setText(text(button, number));
     ApplyTimeButtonText();
+    UniformsPanel->ApplyLanguage();
     LiveBanner->setText(StringText(196, "Compiling failed: the preview shows the last good program."));
     setWindowTitle(StringText(191, "Render"));
 }
@@ -560,6 +571,8 @@ void TRenderForm::CompileProgram()
     BeginCompileLog();
     m_shaderProgram->Clear();
     BuildProgram(*m_shaderProgram);
+    if (m_shaderProgram->AllCompiled() && m_shaderProgram->Linked())
+        UniformsPanel->ProgramLinked(*m_shaderProgram);
 
     const QString project = ProjectFileName ? ProjectFileName() : QString();
     if (!project.isEmpty()) {
@@ -597,8 +610,10 @@ bool TRenderForm::CompileLive()
     const bool good = program && program->AllCompiled() && program->Linked();
     // Frames are drawn from the event loop, so the program changes between two of them; a failed one
     // never replaces the program that works.
-    if (good)
+    if (good) {
         m_shaderProgram = std::move(program);
+        UniformsPanel->ProgramLinked(*m_shaderProgram);
+    }
     EndCompileLog();
     ShowLiveBanner(!good);
     ScheduleFrame();
