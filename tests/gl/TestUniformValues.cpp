@@ -8,6 +8,7 @@
 #include "gl/uglObjects.h"
 #include "gl/uglShader.h"
 #include "gl/uglTextureList.h"
+#include "support/TempDir.h"
 
 #include <QColor>
 #include <QImage>
@@ -30,6 +31,7 @@ protected:
     void SetUp() override
     {
         GLTest::SetUp();
+        Program = std::make_unique<TglShaderProgram>();
         auto cube = std::make_unique<TglCube>();
         cube->Matrix = ScaleMatrix({3, 3, 3});
         Scene.AddNode(Scene.Root(), std::move(cube));
@@ -38,31 +40,35 @@ protected:
         Scene.Camera.RotX = Scene.Camera.RotY = 0;
         Renderer.Uniforms = &Values;
     }
-    void TearDown() override { Scene.ReleaseGLObjects(); }
+    void TearDown() override
+    {
+        Scene.ReleaseGLObjects();
+        Program.reset();
+    }
 
     // Replaces the program's shaders with this fragment shader, links, and reads the uniforms.
     void Link(const std::string& fragment)
     {
-        Program.Clear();
+        Program->Clear();
         auto object = std::make_unique<TglShaderObject>(GL_FRAGMENT_SHADER);
         object->Source = fragment;
-        Program.Add(std::move(object));
-        Program.Link();
-        ASSERT_TRUE(Program.Linked()) << fragment;
-        Values.Rebuild(Program);
+        Program->Add(std::move(object));
+        Program->Link();
+        ASSERT_TRUE(Program->Linked()) << fragment;
+        Values.Rebuild(*Program);
     }
 
     // The colour a little off the middle of the frame (the axis markers start in the middle).
     QColor Drawn()
     {
-        const QImage image = Renderer.RenderImage(Scene, &Program, nullptr, kSize, kSize);
+        const QImage image = Renderer.RenderImage(Scene, Program.get(), nullptr, kSize, kSize);
         return image.pixelColor(kSize / 2 - 12, kSize / 2 + 12);
     }
 
     TglTextureList Textures;
     TScene Scene{Textures};
     TFrameRenderer Renderer;
-    TglShaderProgram Program;
+    std::unique_ptr<TglShaderProgram> Program; // needs the context current
     TUniformValues Values;
 };
 
@@ -94,6 +100,32 @@ TEST_F(UniformValues, ValuesReachThePixelsAndSurviveARelinkOfTheSameNameAndType)
     Values.Reset();
     EXPECT_TRUE(Near(Drawn(), Qt::black)) << Drawn().name().toStdString(); // gain's default is 0
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(UniformValues, SamplerDrawsTheChosenTextureSlotOnAUnitOfItsOwn)
+{
+    TempDir folder;
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(QColor(200, 100, 50));
+    ASSERT_TRUE(image.save(QString::fromStdString((folder / "orange.png").string())));
+    Textures.AddSlot();
+    Textures.AddSlot();
+    ASSERT_TRUE(Textures.LoadSlot(1, folder / "orange.png", false));
+    Values.TextureList = &Textures;
+
+    Link("#version 110\nuniform sampler2D pic;\n"
+         "void main() { gl_FragColor = texture2D(pic, vec2(0.5)) + vec4(0.0, 0.0, 0.0, 1.0); }\n");
+    EXPECT_TRUE(Near(Drawn(), Qt::black)) << Drawn().name().toStdString(); // unit 0 holds nothing
+    Values.Set("pic", {1, 0, 0, 0});
+    EXPECT_TRUE(Near(Drawn(), QColor(200, 100, 50))) << Drawn().name().toStdString();
+    // The objects' units stay theirs, and an empty slot leaves the shader's own unit.
+    GLint unit0 = -1;
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &unit0);
+    EXPECT_EQ(unit0, 0);
+    Values.Set("pic", {0, 0, 0, 0});
+    EXPECT_TRUE(Near(Drawn(), Qt::black)) << Drawn().name().toStdString();
+    Textures.Clear();
 }
 
 TEST_F(UniformValues, LinkListsTheUniformsWithAControlAndTheirDefaults)
@@ -156,7 +188,7 @@ TEST_F(UniformValues, TextFormRoundTripsAndWaitsForTheProgram)
     TUniformValues later;
     EXPECT_EQ(later.ReadText(text + "other int 7\n"), 3);
     EXPECT_EQ(later.WriteText(), "gain float 1.5\nother int 7\ntint vec3 0.25 1e-07 1\n");
-    later.Rebuild(Program);
+    later.Rebuild(*Program);
     EXPECT_EQ(later.WriteText(), text); // after a link: the program's uniforms
     EXPECT_EQ(later.Find("tint")->Value, (std::array<double, 4>{0.25, 1e-7, 1, 0}));
 
@@ -174,7 +206,7 @@ TEST_F(UniformValues, TextFormRoundTripsAndWaitsForTheProgram)
                             "\n \xff\xfe\x01 float 1\n"
                             "steps int 2.6\n"), // rounded
               3);
-    junk.Rebuild(Program);
+    junk.Rebuild(*Program);
     EXPECT_EQ(junk.Find("gain")->Value[0], 2);
     EXPECT_EQ(junk.Find("tint")->Value, (std::array<double, 4>{0, 1, 0, 0})); // its default
 

@@ -150,7 +150,7 @@ void TUniformsPanel::ShowUniforms()
     auto* rows = new QGridLayout(host);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setColumnStretch(1, 1);
-    layout->replaceWidget(m_rowsHost, host);
+    delete layout->replaceWidget(m_rowsHost, host);
     m_rowsHost->setParent(nullptr);
     m_rowsHost->deleteLater();
     m_rowsHost = host;
@@ -177,6 +177,7 @@ QWidget* TUniformsPanel::CreateControls(const TUniformValue& uniform)
         auto* box = new QCheckBox;
         box->setObjectName(QString::fromStdString(uniform.Name + ".Check"));
         box->setChecked(uniform.Value[0] != 0);
+        box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         const QString name = QString::fromStdString(uniform.Name);
         connect(box, &QCheckBox::toggled, this, [this, name](bool on) { SetValue(name, {on ? 1.0 : 0.0}); });
         return box;
