@@ -296,6 +296,22 @@ void TUniformValues::Reset()
     }
 }
 
+void TUniformValues::RenumberTextureSlots(int deletedNumber)
+{
+    const auto renumber = [deletedNumber](std::array<double, 4>& value) {
+        if (value[0] == deletedNumber)
+            value[0] = -1;
+        else if (value[0] > deletedNumber)
+            value[0] -= 1;
+    };
+    for (TUniformValue& uniform : m_uniforms)
+        if (uniform.Kind == TUniformKind::Sampler)
+            renumber(uniform.Value);
+    for (auto& [name, kept] : m_kept)
+        if (kept.TypeName == "sampler2D")
+            renumber(kept.Value);
+}
+
 void TUniformValues::Clear()
 {
     m_uniforms.clear();

@@ -50,6 +50,9 @@ public:
     bool Set(std::string_view name, const std::array<double, 4>& value);
     // Every uniform back to its default.
     void Reset();
+    // Slot `deletedNumber` left the texture list: samplers on it go back to their own unit, those on later
+    // slots follow their texture down one number.
+    void RenumberTextureSlots(int deletedNumber);
     // Forgets every uniform and value.
     void Clear();
 

@@ -125,6 +125,16 @@ TEST_F(UniformValues, SamplerDrawsTheChosenTextureSlotOnAUnitOfItsOwn)
     EXPECT_EQ(unit0, 0);
     Values.Set("pic", {0, 0, 0, 0});
     EXPECT_TRUE(Near(Drawn(), Qt::black)) << Drawn().name().toStdString();
+
+    // A deleted slot before the chosen one: the choice follows its texture down.
+    Values.Set("pic", {1, 0, 0, 0});
+    Textures.DeleteSlot(0);
+    Values.RenumberTextureSlots(0);
+    EXPECT_EQ(Values.Find("pic")->Value[0], 0);
+    EXPECT_TRUE(Near(Drawn(), QColor(200, 100, 50))) << Drawn().name().toStdString();
+    Textures.DeleteSlot(0);
+    Values.RenumberTextureSlots(0);
+    EXPECT_EQ(Values.Find("pic")->Value[0], -1);
     Textures.Clear();
 }
 

@@ -326,6 +326,8 @@ void TRenderForm::CreateControls()
     connect(&m_textureForm, &TTextureForm::SlotDeleted, this, [this](int number) {
         m_scene.RenumberTextureSlots(number);
         ObjPropertiesVST->viewport()->update();
+        UniformValues.RenumberTextureSlots(number);
+        UniformsPanel->ShowUniforms();
     });
 
     RenderPanel->OnMouseDown = [this](QMouseEvent* event) { PanelMouseDown(event); };
