@@ -242,3 +242,29 @@ TEST(UniformsPanel, ResetRestoresTheDefaultsAndARecompileKeepsTheValues)
     EXPECT_EQ(f.Control<QDoubleSpinBox>("gain.Spin1")->value(), 1.0);
     EXPECT_TRUE(f.CentreIs(Qt::green)) << f.CentrePixel().name().toStdString();
 }
+
+TEST(UniformsPanel, LiveRebuildShowsTheNewUniformsAndAFailedOneKeepsThePanel)
+{
+    TUniformsFixture f;
+    ASSERT_TRUE(f.Run("#version 110\n"
+                      "uniform float red; // 0 [0, 1]\n"
+                      "void main() { gl_FragColor = vec4(red, 0.0, 0.0, 1.0); }\n"));
+    f.TypeInto(f.Control<QDoubleSpinBox>("red.Spin0"), "1");
+    EXPECT_TRUE(f.CentreIs(Qt::red)) << f.CentrePixel().name().toStdString();
+
+    f.Fragment.SetText("#version 110\n"
+                       "uniform float red; // 0 [0, 1]\n"
+                       "uniform float blue; // 1\n"
+                       "void main() { gl_FragColor = vec4(red, 0.0, blue, 1.0); }\n");
+    ASSERT_TRUE(f.Form.CompileLive());
+    ASSERT_EQ(Labels(*f.Form.UniformsPanel), (QStringList{"blue", "red"}));
+    EXPECT_EQ(f.Control<QDoubleSpinBox>("red.Spin0")->value(), 1.0);
+    EXPECT_TRUE(f.CentreIs(Qt::magenta)) << f.CentrePixel().name().toStdString();
+
+    // The last good program goes on drawing with its controls.
+    f.Fragment.SetText("#version 110\nvoid main() { gl_FragColor = undeclared; }\n");
+    EXPECT_FALSE(f.Form.CompileLive());
+    EXPECT_EQ(Labels(*f.Form.UniformsPanel), (QStringList{"blue", "red"}));
+    f.TypeInto(f.Control<QDoubleSpinBox>("blue.Spin0"), "0");
+    EXPECT_TRUE(f.CentreIs(Qt::red)) << f.CentrePixel().name().toStdString();
+}
