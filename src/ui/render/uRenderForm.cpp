@@ -315,13 +315,6 @@ void TRenderForm::CreateControls()
     };
     ObjPropertiesVST->OnValueChanged = [this] { m_scene.NotifyChanged(m_scene.Selected()); };
     m_textureForm.MakeContextCurrent = [this] { MakeCurrent(); };
-    m_renderer.Uniforms = &UniformValues;
-    UniformValues.TextureList = &TextureList();
-    UniformsPanel->TextureCount = [this] { return TextureList().Count(); };
-    UniformsPanel->TextureCaption = [this](int number) {
-        return DecodeText(TextureList().TextureCaption(number));
-    };
-    UniformsPanel->OnChanged = [this] { ScheduleFrame(); };
     m_newObjectForm.MakeContextCurrent = [this] { MakeCurrent(); };
     connect(&m_textureForm, &TTextureForm::SlotDeleted, this, [this](int number) {
         m_scene.RenumberTextureSlots(number);
@@ -329,6 +322,15 @@ void TRenderForm::CreateControls()
         UniformValues.RenumberTextureSlots(number);
         UniformsPanel->ShowUniforms();
     });
+
+    // The shader's own uniforms: every frame sets them; a changed control only asks for a frame.
+    m_renderer.Uniforms = &UniformValues;
+    UniformValues.TextureList = &TextureList();
+    UniformsPanel->TextureCount = [this] { return TextureList().Count(); };
+    UniformsPanel->TextureCaption = [this](int number) {
+        return DecodeText(TextureList().TextureCaption(number));
+    };
+    UniformsPanel->OnChanged = [this] { ScheduleFrame(); };
 
     RenderPanel->OnMouseDown = [this](QMouseEvent* event) { PanelMouseDown(event); };
     RenderPanel->OnMouseMove = [this](QMouseEvent* event) { PanelMouseMove(event); };
