@@ -2,6 +2,7 @@
 
 #include "gl/uScene.h"
 #include "gl/uShaderInputs.h"
+#include "gl/uUniformValues.h"
 #include "gl/uglObjects.h"
 #include "gl/uglShader.h"
 #include "gl/uglTexture.h"
@@ -77,6 +78,8 @@ void TFrameRenderer::BindProgram(TglShaderProgram& program, TShaderInputs* input
     program.Bind();
     if (program.Linked() && inputs)
         inputs->Apply(program.ID(), width, height);
+    if (program.Linked() && Uniforms)
+        Uniforms->Apply(program.ID());
 }
 
 void TFrameRenderer::DrawFrame(TScene& scene, TglShaderProgram* program, TShaderInputs* inputs, int width,

@@ -11,6 +11,7 @@
 class TScene;
 class TSceneNode;
 class TShaderInputs;
+class TUniformValues;
 class TglShaderProgram;
 
 class TFrameRenderer {
@@ -38,6 +39,9 @@ public:
     // The bound framebuffer's pixels, top row first: the back buffer of a window, else the colour
     // attachment of an offscreen buffer.
     static QImage ReadPixels(int width, int height);
+
+    // The values of the program's own uniforms, set whenever the program is bound (may be null).
+    TUniformValues* Uniforms = nullptr;
 
 private:
     void SetProjection(double aspect) const;

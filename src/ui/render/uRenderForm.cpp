@@ -16,6 +16,7 @@
 #include "ui/render/uRenderPanel.h"
 #include "ui/render/uSceneModel.h"
 #include "ui/render/uTextureForm.h"
+#include "ui/render/uUniformsPanel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -238,6 +239,8 @@ void TRenderForm::CreateControls()
     timeRow->addWidget(PauseTimeBt);
     timeRow->addWidget(RestartTimeBt);
     column->addLayout(timeRow);
+    UniformsPanel = new TUniformsPanel(UniformValues, SettingsGroup);
+    column->addWidget(UniformsPanel);
 
     LiveBanner = new QLabel(this);
     LiveBanner->setObjectName("LiveBanner");
@@ -332,7 +335,18 @@ void TRenderForm::CreateControls()
     connect(&m_textureForm, &TTextureForm::SlotDeleted, this, [this](int number) {
         m_scene.RenumberTextureSlots(number);
         ObjPropertiesVST->viewport()->update();
+        UniformValues.RenumberTextureSlots(number);
+        UniformsPanel->ShowUniforms();
     });
+
+    // The shader's own uniforms: every frame sets them; a changed control only asks for a frame.
+    m_renderer.Uniforms = &UniformValues;
+    UniformValues.TextureList = &TextureList();
+    UniformsPanel->TextureCount = [this] { return TextureList().Count(); };
+    UniformsPanel->TextureCaption = [this](int number) {
+        return DecodeText(TextureList().TextureCaption(number));
+    };
+    UniformsPanel->OnChanged = [this] { ScheduleFrame(); };
 
     RenderPanel->OnMouseDown = [this](QMouseEvent* event) { PanelMouseDown(event); };
     RenderPanel->OnMouseMove = [this](QMouseEvent* event) { PanelMouseMove(event); };
@@ -454,6 +468,7 @@ void TRenderForm::ApplyLanguage()
     ModeCBLab->setText(NamedText("RENDER_MODE", "&Show:"));
     ModeCB->setItemText(0, NamedText("RENDER_MODE_SCENE", "Scene"));
     ModeCB->setItemText(1, NamedText("RENDER_MODE_CANVAS", "Canvas"));
+    UniformsPanel->ApplyLanguage();
     LiveBanner->setText(StringText(196, "Compiling failed: the preview shows the last good program."));
     setWindowTitle(StringText(191, "Render"));
 }
@@ -597,6 +612,8 @@ void TRenderForm::CompileProgram()
     BeginCompileLog();
     m_shaderProgram->Clear();
     BuildProgram(*m_shaderProgram);
+    if (m_shaderProgram->AllCompiled() && m_shaderProgram->Linked())
+        UniformsPanel->ProgramLinked(*m_shaderProgram);
 
     const QString project = ProjectFileName ? ProjectFileName() : QString();
     if (!project.isEmpty()) {
@@ -634,8 +651,10 @@ bool TRenderForm::CompileLive()
     const bool good = program && program->AllCompiled() && program->Linked();
     // Frames are drawn from the event loop, so the program changes between two of them; a failed one
     // never replaces the program that works.
-    if (good)
+    if (good) {
         m_shaderProgram = std::move(program);
+        UniformsPanel->ProgramLinked(*m_shaderProgram);
+    }
     EndCompileLog();
     ShowLiveBanner(!good);
     ScheduleFrame();

@@ -7,6 +7,7 @@
 #include "gl/uFrameRenderer.h"
 #include "gl/uScene.h"
 #include "gl/uShaderInputs.h"
+#include "gl/uUniformValues.h"
 #include "gl/uglContext.h"
 #include "gl/uglShader.h"
 #include "gl/uglUtils.h"
@@ -38,6 +39,7 @@ class TObjPropertiesTree;
 class TPostProcessingSettingsForm;
 class TRenderPanel;
 class TTextureForm;
+class TUniformsPanel;
 class TSceneModel;
 class TglObject;
 class TglTextureList;
@@ -147,9 +149,12 @@ public:
     QPushButton* PauseTimeBt;
     QPushButton* RestartTimeBt;
     QLabel* LiveBanner;
+    TUniformsPanel* UniformsPanel;
 
     // u_time, u_resolution, u_mouse and u_frame for the shaders that declare them.
     TShaderInputs ShaderInputs;
+    // The values of the shader's own uniforms, which UniformsPanel shows and every frame sets.
+    TUniformValues UniformValues;
 
     bool ContextReady = false;
     TRenderContext Context;
