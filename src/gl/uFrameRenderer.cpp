@@ -87,6 +87,12 @@ void TFrameRenderer::DrawFrame(TScene& scene, TglShaderProgram* program, TShader
 {
     if (width <= 0 || height <= 0)
         return;
+    // Shadertoy's iChannelResolution: the sizes of the textures in slots 0-3.
+    if (inputs)
+        for (int slot = 0; slot < 4; ++slot) {
+            const TglTexture* texture = scene.Textures().Texture(slot);
+            inputs->SetChannelSize(slot, texture ? texture->Width() : 0, texture ? texture->Height() : 0);
+        }
     if (scene.Mode == TSceneMode::Canvas) {
         DrawCanvas(scene, program, inputs, width, height);
         return;

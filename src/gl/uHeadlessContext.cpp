@@ -24,7 +24,8 @@ THeadlessContext::~THeadlessContext()
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (m_context)
         eglDestroyContext(display, static_cast<EGLContext>(m_context));
-    eglTerminate(display);
+    // The display is not terminated: Mesa would unload its driver while allocations of the driver's
+    // own are still held, and the process ends soon after anyway. A later Create gets the same display.
 }
 
 bool THeadlessContext::Create()

@@ -10,6 +10,8 @@
 #include "gl/uProjectFile.h"
 #include "gl/uScene.h"
 #include "gl/uShaderInputs.h"
+#include "gl/uShadertoySource.h"
+#include "gl/uUniformValues.h"
 #include "gl/uglShader.h"
 #include "gl/uglTextureList.h"
 
@@ -29,6 +31,7 @@ constexpr GLenum kStageTypes[3] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER, GL_GEOM
 struct TRenderInput {
     std::array<std::string, 3> Sources;
     std::array<std::string, 3> Files;
+    std::string Uniforms; // a project's values of the shader's own uniforms, in their text form
 };
 
 std::size_t StageIndex(GLenum type)
@@ -86,6 +89,7 @@ TRenderInput ReadInput(const std::filesystem::path& file, TScene& scene, TglText
         if (data.TextureNames)
             textures.LoadTextureNames(*data.TextureNames, textures.TextureFolder);
         scene.Mode = ProjectSetting(data, "mode") == "canvas" ? TSceneMode::Canvas : TSceneMode::Scene;
+        input.Uniforms = ProjectSetting(data, "uniforms");
         if (scene.Mode == TSceneMode::Scene)
             scene.Switches.Shader = true; // the point of rendering a project is its program
         return input;
@@ -154,12 +158,18 @@ int RunRenderCommand(const TRenderOptions& options, std::ostream& errors, bool p
         if (!Blank(line))
             errors << where << ": " << line << '\n';
     };
-    auto program = std::make_unique<TglShaderProgram>(log);
+    // The log is attached after creation: the objects' notices of their own birth are no messages.
+    auto program = std::make_unique<TglShaderProgram>();
+    program->OnLog = log;
     for (std::size_t stage = 0; stage < 3; ++stage) {
         if (Blank(input.Sources[stage]))
             continue;
-        auto object = std::make_unique<TglShaderObject>(kStageTypes[stage], log);
+        auto object = std::make_unique<TglShaderObject>(kStageTypes[stage]);
+        object->OnLog = log;
         object->Source = input.Sources[stage];
+        // A Shadertoy shader is compiled wrapped with its inputs; its lines stay the file's.
+        if (TStageSource source = StageSource(kStageTypes[stage], object->Source); source.WrappedVersion != 0)
+            object->CompileSource = std::move(source.Text);
         program->Add(std::move(object));
     }
     ApplyGeometryDefaults(*program);
@@ -172,10 +182,24 @@ int RunRenderCommand(const TRenderOptions& options, std::ostream& errors, bool p
         return rsFailed;
     }
 
+    // The shader's own uniforms: the project's values first, then the command line's.
+    TUniformValues uniforms;
+    uniforms.TextureList = &textures;
+    uniforms.ReadText(input.Uniforms);
+    uniforms.Rebuild(*program);
+    for (const std::string& assignment : options.Uniforms)
+        if (const std::string problem = uniforms.Assign(assignment); !problem.empty()) {
+            errors << "shadeforge render: --uniform " << assignment << ": " << problem << '\n';
+            program.reset();
+            scene.ReleaseGLObjects();
+            return rsBadArguments;
+        }
+
     // The clock stands still between frames: frame i is drawn at Time + i / Fps.
     std::int64_t now = 0;
     TShaderInputs inputs([&now] { return now; });
     TFrameRenderer renderer;
+    renderer.Uniforms = &uniforms;
     int status = rsWritten;
     for (int frame = 0; frame < options.Frames; ++frame) {
         now = static_cast<std::int64_t>(std::llround((options.Time + frame / options.Fps) * 1e9));

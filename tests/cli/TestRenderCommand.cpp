@@ -167,6 +167,39 @@ TEST_F(RenderCommand, BadArgumentsExitWithTwoAndHelpAndVersionNeedNoWindow)
     EXPECT_TRUE(version.Out.endsWith('\n'));
 }
 
+// A Shadertoy shader renders as it is, with its errors on its own lines; the shader's own uniforms take
+// their comment's value or the command line's.
+TEST_F(RenderCommand, ShadertoyShadersAndUniformsFromTheCommandLine)
+{
+    WriteText(Dir / "toy.frag", "void mainImage(out vec4 fragColor, in vec2 fragCoord)\n"
+                                "{\n"
+                                "    fragColor = vec4(fragCoord.x / iResolution.x, fract(iTime), 0.0, 1.0);\n"
+                                "}\n");
+    const TRun toy = RunProgram({"render", "--size", "64x32", "--time", "3.5", "toy.frag"}, Dir.Path());
+    ASSERT_EQ(toy.Status, 0) << toy.Err.toStdString();
+    ExpectGradient(QImage(Q(Dir / "toy.png")), 3.5, 0);
+
+    WriteText(Dir / "bad_toy.frag", "void mainImage(out vec4 fragColor, in vec2 fragCoord)\n"
+                                    "{\n"
+                                    "    fragColor = vec4(missing, 0.0, 0.0, 1.0);\n"
+                                    "}\n");
+    const TRun bad = RunProgram({"render", "bad_toy.frag"}, Dir.Path());
+    EXPECT_EQ(bad.Status, 1);
+    EXPECT_TRUE(bad.Err.contains("bad_toy.frag:3: ")) << bad.Err.toStdString();
+
+    WriteText(Dir / "level.frag", "uniform float level; // 0.25\n"
+                                  "void main() { gl_FragColor = vec4(level, 0.0, 0.0, 1.0); }\n");
+    ASSERT_EQ(RunProgram({"render", "--size", "8x8", "level.frag"}, Dir.Path()).Status, 0);
+    EXPECT_NEAR(QImage(Q(Dir / "level.png")).pixelColor(4, 4).redF(), 0.25, 0.01);
+    ASSERT_EQ(RunProgram({"render", "--size", "8x8", "--uniform", "level=0.75", "level.frag"}, Dir.Path()).Status, 0);
+    EXPECT_NEAR(QImage(Q(Dir / "level.png")).pixelColor(4, 4).redF(), 0.75, 0.01);
+    for (const char* assignment : {"nothing=1", "level=much"}) {
+        const TRun run = RunProgram({"render", "--uniform", assignment, "level.frag"}, Dir.Path());
+        EXPECT_EQ(run.Status, 2) << assignment;
+        EXPECT_TRUE(run.Err.contains(assignment)) << run.Err.toStdString();
+    }
+}
+
 // A shader program file and a project drawn as they were saved: the program on a canvas, the project's
 // scene (a cube at the origin) with its program.
 TEST_F(RenderCommand, ProgramFilesAndProjectsRender)

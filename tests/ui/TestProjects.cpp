@@ -382,13 +382,23 @@ TEST(Projects, ANewCanvasMovesAtOnceAndIsSavedAsACanvas)
     EXPECT_NE(first.pixelColor(middle), later.pixelColor(middle)); // u_time moves the colours
     f.Render.hide();
 
+    // A uniform of the shader's own keeps its value through the project.
+    f.Fragment.SetText("uniform float level; // 0.25\nvoid main() { gl_FragColor = vec4(level); }\n");
+    ASSERT_TRUE(f.Fragment.SaveSourceFile(Q(f.Folder / "level.frag"), true));
+    f.Render.CompileProgram();
+    ASSERT_TRUE(f.Render.UniformValues.Set("level", {0.75, 0, 0, 0}));
+
     const auto project = f.Folder / "canvas.spr";
     ASSERT_TRUE(f.Projects.WriteProject(Q(project), false));
     f.Projects.NewProject();
     EXPECT_EQ(f.Render.Mode(), TSceneMode::Scene);
     EXPECT_TRUE(f.Render.ObjectsVST->isVisibleTo(&f.Render));
+    EXPECT_TRUE(f.Render.UniformValues.Uniforms().empty());
     ASSERT_TRUE(f.Projects.ReadProject(Q(project)));
     EXPECT_EQ(f.Render.Mode(), TSceneMode::Canvas);
+    f.Render.CompileProgram();
+    ASSERT_NE(f.Render.UniformValues.Find("level"), nullptr);
+    EXPECT_DOUBLE_EQ(f.Render.UniformValues.Find("level")->Value[0], 0.75);
 
     // A file of the version before the settings block opens as a scene, whatever was shown before; one
     // with settings this program does not know still opens.

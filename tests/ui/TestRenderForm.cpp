@@ -29,6 +29,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTextBlock>
 #include <QTreeView>
 #include <QWheelEvent>

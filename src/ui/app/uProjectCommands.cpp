@@ -8,6 +8,7 @@
 #include "ui/common/uTextCodec.h"
 #include "ui/editing/uBasicEditorForm.h"
 #include "ui/render/uRenderForm.h"
+#include "ui/render/uUniformsPanel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,8 +24,10 @@ std::string TextureFolderOf(const QString& projectFile)
     return QDir(QFileInfo(projectFile).absolutePath()).filePath("texture").toStdString() + "/";
 }
 
-// The project setting that says what the preview shows: "scene" or "canvas".
+// The project settings: what the preview shows ("scene" or "canvas"), and the values of the shader's
+// own uniforms in their text form.
 constexpr const char* kModeSetting = "mode";
+constexpr const char* kUniformsSetting = "uniforms";
 
 } // namespace
 
@@ -78,6 +81,8 @@ void TProjectCommands::NewProject()
     m_renderForm.MakeCurrent();
     m_renderForm.NewScene();
     m_renderForm.TextureList().Clear();
+    m_renderForm.UniformValues.Clear();
+    m_renderForm.UniformsPanel->ShowUniforms();
 }
 
 bool TProjectCommands::NewCanvas()
@@ -94,6 +99,8 @@ bool TProjectCommands::NewCanvas()
     m_renderForm.MakeCurrent();
     m_renderForm.NewScene();
     m_renderForm.TextureList().Clear();
+    m_renderForm.UniformValues.Clear();
+    m_renderForm.UniformsPanel->ShowUniforms();
     m_renderForm.SetMode(TSceneMode::Canvas);
     return true;
 }
@@ -185,7 +192,8 @@ bool TProjectCommands::WriteProject(const QString& fileName, bool ownName)
     WriteProjectHeader(stream, paths);
     m_renderForm.WriteToStream(stream);
     m_renderForm.TextureList().WriteTextureBlock(stream, TextureFolderOf(fileName));
-    WriteProjectSettings(stream, {{kModeSetting, m_renderForm.Mode() == TSceneMode::Canvas ? "canvas" : "scene"}});
+    WriteProjectSettings(stream, {{kModeSetting, m_renderForm.Mode() == TSceneMode::Canvas ? "canvas" : "scene"},
+                                  {kUniformsSetting, m_renderForm.UniformValues.WriteText()}});
     try {
         WriteFileAtomically(fileName.toStdString(), stream.Bytes());
     } catch (const EShadeforge&) {
@@ -231,6 +239,10 @@ bool TProjectCommands::ReadProject(const QString& fileName)
         m_renderForm.ApplyRenderBlock(std::move(data.Render));
         m_renderForm.SetMode(ProjectSetting(data, kModeSetting) == "canvas" ? TSceneMode::Canvas
                                                                              : TSceneMode::Scene);
+        // The values wait for the next link of a program with uniforms of those names and types.
+        m_renderForm.UniformValues.Clear();
+        m_renderForm.UniformValues.ReadText(ProjectSetting(data, kUniformsSetting));
+        m_renderForm.UniformsPanel->ShowUniforms();
         TglTextureList& textures = m_renderForm.TextureList();
         textures.TextureFolder = TextureFolderOf(fileName);
         if (data.TextureNames)
