@@ -12,6 +12,7 @@
 #include "ui/app/uProjectCommands.h"
 #include "ui/editing/uFragmentShaderEditorForm.h"
 #include "ui/editing/uGeometryShaderEditorForm.h"
+#include "ui/editing/uSynEdit.h"
 #include "ui/editing/uVertexShaderEditorForm.h"
 #include "ui/log/uLogForm.h"
 #include "ui/render/uLivePreview.h"
@@ -360,8 +361,8 @@ TEST(Projects, ANewCanvasMovesAtOnceAndIsSavedAsACanvas)
     f.Add<TglCube>();
     TLivePreview live(f.Render, f.Editors(), Q(f.Folder / "live.ini"));
     ASSERT_TRUE(f.Projects.NewCanvas());
-    EXPECT_EQ(f.Vertex.Text(), QString(kCanvasVertexTemplate));
-    EXPECT_EQ(f.Fragment.Text(), QString(kCanvasFragmentTemplate));
+    EXPECT_EQ(f.Vertex.SynEdit->toPlainText(), QString(kCanvasVertexTemplate));
+    EXPECT_EQ(f.Fragment.SynEdit->toPlainText(), QString(kCanvasFragmentTemplate));
     EXPECT_TRUE(f.Geometry.Text().isEmpty());
     EXPECT_FALSE(f.Fragment.Modified);
     EXPECT_EQ(f.Render.Mode(), TSceneMode::Canvas);

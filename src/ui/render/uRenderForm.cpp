@@ -733,9 +733,11 @@ void TRenderForm::PlaceBeside(const QWidget* other)
         size.setWidth(std::min(size.width(), std::max(right, left)));
     resize(size);
     int x = right >= left ? beside.right() + 1 : beside.left() - size.width() - frame;
-    x = std::clamp(x, available.left(), std::max(available.left(), available.right() - size.width() - frame));
+    // The last column a window of that width can start at is right() + 1 - width.
+    x = std::clamp(x, available.left(),
+                   std::max(available.left(), available.right() + 1 - size.width() - frame));
     move(x, std::clamp(beside.top(), available.top(),
-                       std::max(available.top(), available.bottom() - size.height())));
+                       std::max(available.top(), available.bottom() + 1 - size.height())));
 }
 
 bool TRenderForm::OpenProgramFile(const QString& fileName)
