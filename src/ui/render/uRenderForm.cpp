@@ -241,6 +241,8 @@ void TRenderForm::CreateControls()
     column->addLayout(timeRow);
     UniformsPanel = new TUniformsPanel(UniformValues, SettingsGroup);
     column->addWidget(UniformsPanel);
+    // Takes the room the tree and the property editor leave on a canvas, so the groups keep their height.
+    column->addStretch(0);
 
     LiveBanner = new QLabel(this);
     LiveBanner->setObjectName("LiveBanner");
