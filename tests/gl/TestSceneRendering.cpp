@@ -112,7 +112,9 @@ TEST_F(SceneRendering, ProjectSceneDrawsAndPicksOffscreen)
     EXPECT_TRUE(Near(plain.pixelColor(2, 2), Qt::black));
     EXPECT_TRUE(Near(plain.pixelColor(kSize - 3, kSize - 3), Qt::black));
 
-    // Through the post-processing buffer the frame still ends in the target, not in the window system's.
+    // Through the post-processing buffer the frame still ends in the target, not in the window system's;
+    // the buffer is twice the frame's size, so the pass samples its smaller levels, built anew each frame.
+    ASSERT_EQ(Scene.PostProcessBuffer()->Width(), 2 * kSize);
     Scene.Switches.PostProcessing = true;
     const QImage processed = Render();
     EXPECT_TRUE(Near(processed.pixelColor(cube), Qt::red)) << processed.pixelColor(cube).name().toStdString();
