@@ -36,7 +36,8 @@ void RunOrSkip(benchmark::State& state, const QString& program, const QStringLis
 {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
         state.SkipWithError(("failed: " + process.readAllStandardError()).constData());
 }
 
@@ -47,23 +48,36 @@ void Shadeforge(benchmark::State& state, int width, int height, int frames)
         RunOrSkip(state, SHADEFORGE_EXECUTABLE,
                   {"render", "--size", size, "--frames", QString::number(frames), "--fps", "60", "--output",
                    Folder().dir.filePath(frames > 1 ? "cli_%04d.png" : "cli.png"), Folder().shader});
-    state.counters["fps"] = benchmark::Counter(frames * static_cast<double>(state.iterations()),
-                                               benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(frames * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void Floor(benchmark::State& state, int width, int height, int frames)
 {
     for (auto _ : state)
-        RunOrSkip(state, BENCH_EGL_QUAD,
-                  {QString::number(width), QString::number(height), QString::number(frames), Folder().dir.path()});
-    state.counters["fps"] = benchmark::Counter(frames * static_cast<double>(state.iterations()),
-                                               benchmark::Counter::kIsRate);
+        RunOrSkip(
+            state, BENCH_EGL_QUAD,
+            {QString::number(width), QString::number(height), QString::number(frames), Folder().dir.path()});
+    state.counters["fps"] =
+        benchmark::Counter(frames * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_FloorFrame1080(benchmark::State& state) { Floor(state, 1920, 1080, 1); }
-void BM_CliFrame1080(benchmark::State& state) { Shadeforge(state, 1920, 1080, 1); }
-void BM_FloorSequence360(benchmark::State& state) { Floor(state, 640, 360, 60); }
-void BM_CliSequence360(benchmark::State& state) { Shadeforge(state, 640, 360, 60); }
+void BM_FloorFrame1080(benchmark::State& state)
+{
+    Floor(state, 1920, 1080, 1);
+}
+void BM_CliFrame1080(benchmark::State& state)
+{
+    Shadeforge(state, 1920, 1080, 1);
+}
+void BM_FloorSequence360(benchmark::State& state)
+{
+    Floor(state, 640, 360, 60);
+}
+void BM_CliSequence360(benchmark::State& state)
+{
+    Shadeforge(state, 640, 360, 60);
+}
 BENCHMARK(BM_FloorFrame1080)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_CliFrame1080)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_FloorSequence360)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

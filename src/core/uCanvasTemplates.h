@@ -2,7 +2,8 @@
 // coordinates through, and a fragment shader that moves at once, so Run shows something alive.
 #pragma once
 
-inline constexpr const char* kCanvasVertexTemplate = R"(// The canvas is one quad over the whole panel: gl_Vertex is already in clip space
+inline constexpr const char* kCanvasVertexTemplate =
+    R"(// The canvas is one quad over the whole panel: gl_Vertex is already in clip space
 // and the texture coordinate runs from 0 to 1 across it.
 void main(void)
 {

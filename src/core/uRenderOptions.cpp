@@ -39,7 +39,8 @@ struct TFieldScan {
 };
 
 // Walks the pattern's "%" sequences; `onField(width)` for each frame field, `onText(text)` for the rest.
-template <class Field, class Text> TFieldScan ScanPattern(std::string_view pattern, Field onField, Text onText)
+template <class Field, class Text>
+TFieldScan ScanPattern(std::string_view pattern, Field onField, Text onText)
 {
     TFieldScan scan;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
@@ -71,7 +72,8 @@ template <class Field, class Text> TFieldScan ScanPattern(std::string_view patte
 
 bool HasFrameField(std::string_view pattern)
 {
-    const TFieldScan scan = ScanPattern(pattern, [](int) {}, [](std::string_view) {});
+    const TFieldScan scan = ScanPattern(
+        pattern, [](int) {}, [](std::string_view) {});
     return scan.Valid && scan.Fields == 1;
 }
 
@@ -110,8 +112,10 @@ TRenderOptions ParseRenderOptions(const std::vector<std::string>& args)
         if (arg == "--size") {
             const std::string& size = value();
             const std::size_t x = size.find_first_of("xX");
-            const auto w = x == std::string::npos ? std::nullopt : ParseNumber<int>(std::string_view(size).substr(0, x));
-            const auto h = x == std::string::npos ? std::nullopt : ParseNumber<int>(std::string_view(size).substr(x + 1));
+            const auto w =
+                x == std::string::npos ? std::nullopt : ParseNumber<int>(std::string_view(size).substr(0, x));
+            const auto h = x == std::string::npos ? std::nullopt
+                                                  : ParseNumber<int>(std::string_view(size).substr(x + 1));
             if (!w || !h || *w < 1 || *h < 1 || *w > kMaxRenderSide || *h > kMaxRenderSide)
                 throw ERenderOptions("--size takes WIDTHxHEIGHT in pixels from 1 to " +
                                      std::to_string(kMaxRenderSide) + ", not \"" + size + "\"");
@@ -164,10 +168,12 @@ TRenderOptions ParseRenderOptions(const std::vector<std::string>& args)
         options.Output = DefaultRenderOutput(options);
     if (!EndsWithPng(options.Output))
         throw ERenderOptions("the output must be a .png file, not \"" + options.Output + "\"");
-    const TFieldScan scan = ScanPattern(options.Output, [](int) {}, [](std::string_view) {});
+    const TFieldScan scan = ScanPattern(
+        options.Output, [](int) {}, [](std::string_view) {});
     if (!scan.Valid || scan.Fields > 1)
         throw ERenderOptions("the output may hold one frame number field (%d or %04d) and %% for a "
-                             "percent sign, not \"" + options.Output + "\"");
+                             "percent sign, not \"" +
+                             options.Output + "\"");
     if (options.Frames > 1 && scan.Fields == 0)
         throw ERenderOptions("a sequence of frames needs a frame number field (%04d) in the output name");
     return options;

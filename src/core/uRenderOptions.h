@@ -15,8 +15,8 @@ public:
 };
 
 struct TRenderOptions {
-    std::string File;   // a .frag (canvas), a .glsl program file or a .spr project
-    int Width = 800;    // --size WxH
+    std::string File; // a .frag (canvas), a .glsl program file or a .spr project
+    int Width = 800;  // --size WxH
     int Height = 450;
     double Time = 0;    // --time SECONDS: the shader time of the first frame
     int Frames = 1;     // --frames N
@@ -30,8 +30,8 @@ constexpr int kMaxRenderFrames = 1'000'000;
 constexpr int kMaxRenderSide = 16384;
 
 // `args` are the words after "render". Raises ERenderOptions for an unknown option, a missing or bad
-// value, a missing FILE or more than one, a FILE not named .frag, .glsl or .spr, an output that is not ".png", and a sequence (frames > 1)
-// whose output has no frame number field.
+// value, a missing FILE or more than one, a FILE not named .frag, .glsl or .spr, an output that is not
+// ".png", and a sequence (frames > 1) whose output has no frame number field.
 TRenderOptions ParseRenderOptions(const std::vector<std::string>& args);
 
 // The output name when none was given: the file's stem with ".png", or "_%04d.png" for a sequence.

@@ -26,7 +26,8 @@ public:
                    bool markers = true);
 
     // One frame drawn into an offscreen buffer of width x height pixels (1 up to the driver's limit) and
-    // read back, top row first: the picture alone, without axes and handles. Raises EShadeforge when the driver refuses a buffer of that size.
+    // read back, top row first: the picture alone, without axes and handles. Raises EShadeforge when the
+    // driver refuses a buffer of that size.
     QImage RenderImage(TScene& scene, TglShaderProgram* program, TShaderInputs* inputs, int width,
                        int height);
 

@@ -32,11 +32,13 @@ bool THeadlessContext::Create()
 {
     // Client extensions come before any display: without the surfaceless platform there is nothing to do.
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-    if (!clientExtensions || std::string_view(clientExtensions).find("EGL_MESA_platform_surfaceless") == std::string_view::npos) {
+    if (!clientExtensions ||
+        std::string_view(clientExtensions).find("EGL_MESA_platform_surfaceless") == std::string_view::npos) {
         m_error = "the EGL library offers no surfaceless platform (EGL_MESA_platform_surfaceless)";
         return false;
     }
-    EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLDisplay display =
+        eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
         m_error = EglErrorText("no surfaceless EGL display");
@@ -53,8 +55,8 @@ bool THeadlessContext::Create()
         return false;
     }
     // The compatibility profile: the scene and old shaders use the fixed-function inputs.
-    const EGLint attributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
-                                 EGL_NONE};
+    const EGLint attributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                 EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
     EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
     if (context == EGL_NO_CONTEXT) {
         m_error = EglErrorText("no OpenGL context");

@@ -29,8 +29,8 @@ struct TProjectData {
     // None for a texture block of a version below 100: the slots stay as they are.
     std::optional<std::vector<std::string>> TextureNames;
     // Name and value pairs of later additions (the preview's mode, the values of the shader's own
-    // uniforms), empty before version 101 or when the data ends before them. A reader takes the names it knows and passes over the rest,
-    // so files of newer programs still open.
+    // uniforms), empty before version 101 or when the data ends before them. A reader takes the names it
+    // knows and passes over the rest, so files of newer programs still open.
     std::vector<std::pair<std::string, std::string>> Settings;
 };
 

@@ -205,7 +205,8 @@ int RunRenderCommand(const TRenderOptions& options, std::ostream& errors, bool p
         now = static_cast<std::int64_t>(std::llround((options.Time + frame / options.Fps) * 1e9));
         const std::string path = FramePath(options.Output, frame);
         try {
-            WritePng(renderer.RenderImage(scene, program.get(), &inputs, options.Width, options.Height), path);
+            WritePng(renderer.RenderImage(scene, program.get(), &inputs, options.Width, options.Height),
+                     path);
         } catch (const EShadeforge& error) {
             if (progress)
                 errors << '\n';

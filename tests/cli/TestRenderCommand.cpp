@@ -38,7 +38,8 @@ struct TRun {
 enum class TDisplay { None, OffscreenPlatform, XServer };
 
 // Runs the program with `arguments` in `folder`.
-TRun RunProgram(const QStringList& arguments, const std::filesystem::path& folder, TDisplay display = TDisplay::None)
+TRun RunProgram(const QStringList& arguments, const std::filesystem::path& folder,
+                TDisplay display = TDisplay::None)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -100,9 +101,9 @@ TEST_F(RenderCommand, ACanvasRendersWithoutADisplayAndWithOne)
     for (const auto& [display, name] : displays) {
         SCOPED_TRACE(name);
         const std::string output = std::string(name) + ".png";
-        const TRun run =
-            RunProgram({"render", "--size", "64x32", "--time", "2.25", "--output", Q(output), "gradient.frag"}, Dir.Path(),
-                display);
+        const TRun run = RunProgram(
+            {"render", "--size", "64x32", "--time", "2.25", "--output", Q(output), "gradient.frag"},
+            Dir.Path(), display);
         ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
         const QImage image(Q(Dir / output));
         ASSERT_EQ(image.size(), QSize(64, 32));
@@ -116,9 +117,9 @@ TEST_F(RenderCommand, ACanvasRendersWithoutADisplayAndWithOne)
 TEST_F(RenderCommand, ASequenceStepsTimeAndFrameAtTheGivenRate)
 {
     WriteText(Dir / "gradient.frag", kGradient);
-    const TRun run = RunProgram({"render", "--size", "32x8", "--frames", "3", "--fps", "4", "--time", "1", "--output",
-                          "seq_%02d.png", "gradient.frag"},
-                         Dir.Path());
+    const TRun run = RunProgram({"render", "--size", "32x8", "--frames", "3", "--fps", "4", "--time", "1",
+                                 "--output", "seq_%02d.png", "gradient.frag"},
+                                Dir.Path());
     ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
     for (int frame = 0; frame < 3; ++frame) {
         SCOPED_TRACE(frame);
@@ -149,8 +150,8 @@ TEST_F(RenderCommand, BadArgumentsExitWithTwoAndHelpAndVersionNeedNoWindow)
         {"render", "--size", "wide", "gradient.frag"},
         {"render", "--frames", "2", "gradient.frag", "--output", "one.png"},
         {"render", "--colour", "gradient.frag"},
-        {"render", "missing.frag"},      // no such file
-        {"render", "gradient.vert"},     // not a kind it draws
+        {"render", "missing.frag"},  // no such file
+        {"render", "gradient.vert"}, // not a kind it draws
     };
     for (const QStringList& arguments : bad) {
         const TRun run = RunProgram(arguments, Dir.Path());
@@ -191,7 +192,9 @@ TEST_F(RenderCommand, ShadertoyShadersAndUniformsFromTheCommandLine)
                                   "void main() { gl_FragColor = vec4(level, 0.0, 0.0, 1.0); }\n");
     ASSERT_EQ(RunProgram({"render", "--size", "8x8", "level.frag"}, Dir.Path()).Status, 0);
     EXPECT_NEAR(QImage(Q(Dir / "level.png")).pixelColor(4, 4).redF(), 0.25, 0.01);
-    ASSERT_EQ(RunProgram({"render", "--size", "8x8", "--uniform", "level=0.75", "level.frag"}, Dir.Path()).Status, 0);
+    ASSERT_EQ(
+        RunProgram({"render", "--size", "8x8", "--uniform", "level=0.75", "level.frag"}, Dir.Path()).Status,
+        0);
     EXPECT_NEAR(QImage(Q(Dir / "level.png")).pixelColor(4, 4).redF(), 0.75, 0.01);
     for (const char* assignment : {"nothing=1", "level=much"}) {
         const TRun run = RunProgram({"render", "--uniform", assignment, "level.frag"}, Dir.Path());

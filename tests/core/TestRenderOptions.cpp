@@ -35,26 +35,26 @@ TEST(RenderOptions, ReadsEveryOptionAndFallsBackToTheDefaults)
 TEST(RenderOptions, RefusesWhatItCannotUse)
 {
     const Words bad[] = {
-        {},                                         // no file
-        {"a.frag", "b.frag"},                       // two files
-        {"a.vert"},                                 // not a kind the command draws
-        {"--size", "800", "a.frag"},                // no height
-        {"--size", "0x10", "a.frag"},               // empty image
-        {"--size", "99999x10", "a.frag"},           // beyond any driver
-        {"--size", "80x45junk", "a.frag"},          // trailing junk
-        {"--time", "soon", "a.frag"},               // not a number
-        {"--time", "nan", "a.frag"},                // not a time
-        {"--frames", "0", "a.frag"},                // nothing to draw
+        {},                                // no file
+        {"a.frag", "b.frag"},              // two files
+        {"a.vert"},                        // not a kind the command draws
+        {"--size", "800", "a.frag"},       // no height
+        {"--size", "0x10", "a.frag"},      // empty image
+        {"--size", "99999x10", "a.frag"},  // beyond any driver
+        {"--size", "80x45junk", "a.frag"}, // trailing junk
+        {"--time", "soon", "a.frag"},      // not a number
+        {"--time", "nan", "a.frag"},       // not a time
+        {"--frames", "0", "a.frag"},       // nothing to draw
         {"--frames", "-3", "a.frag"},
-        {"--fps", "0", "a.frag"},                   // no time step
-        {"--output", "a.jpg", "a.frag"},            // only PNG is written
+        {"--fps", "0", "a.frag"},                         // no time step
+        {"--output", "a.jpg", "a.frag"},                  // only PNG is written
         {"--frames", "2", "--output", "a.png", "a.frag"}, // a sequence would overwrite one file
-        {"--output", "a_%s.png", "a.frag"},         // not a frame field: never a printf format
-        {"--output", "%d_%d.png", "a.frag"},        // two fields
-        {"--uniform", "=1", "a.frag"},              // no name
-        {"--uniform", "speed", "a.frag"},           // no value
-        {"--verbose", "a.frag"},                    // unknown option
-        {"a.frag", "--size"},                       // option without its value
+        {"--output", "a_%s.png", "a.frag"},               // not a frame field: never a printf format
+        {"--output", "%d_%d.png", "a.frag"},              // two fields
+        {"--uniform", "=1", "a.frag"},                    // no name
+        {"--uniform", "speed", "a.frag"},                 // no value
+        {"--verbose", "a.frag"},                          // unknown option
+        {"a.frag", "--size"},                             // option without its value
     };
     for (const Words& words : bad) {
         std::string line;

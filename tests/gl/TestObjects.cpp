@@ -112,8 +112,9 @@ TEST_F(ObjectsTest, PlaneMeshAndClamping)
     ASSERT_EQ(vertices.size(), 121u * 5);
     // Vertex (i = 1, j = 2) is number 13.
     const std::vector<float> v13(vertices.begin() + 13 * 5, vertices.begin() + 14 * 5);
-    EXPECT_THAT(v13, ::testing::Pointwise(::testing::FloatNear(1e-6f),
-                                          std::vector<float>{-0.4f, 0, -0.3f, 0.1f, 0.8f})); // t = 1 at the far edge
+    EXPECT_THAT(
+        v13, ::testing::Pointwise(::testing::FloatNear(1e-6f),
+                                  std::vector<float>{-0.4f, 0, -0.3f, 0.1f, 0.8f})); // t = 1 at the far edge
 
     plane.hDivs = 0;
     plane.vDivs = -5;

@@ -4,9 +4,9 @@
 
 #include "core/uCanvasTemplates.h"
 #include "gl/uFrameRenderer.h"
-#include "gl/uShaderInputs.h"
 #include "gl/uProjectFile.h"
 #include "gl/uScene.h"
+#include "gl/uShaderInputs.h"
 #include "gl/uglShader.h"
 #include "gl/uglTextureList.h"
 #include "support/TempDir.h"
@@ -197,8 +197,8 @@ TEST_F(SceneRendering, CanvasDrawsTheProgramOverTheWholeFrame)
     };
     now = 250'000'000;
     const QImage early = render();
-    for (const QPoint corner : {QPoint(0, 0), QPoint(kSize - 1, 0), QPoint(0, kSize - 1), QPoint(kSize - 1, kSize - 1),
-                                QPoint(100, 30)})
+    for (const QPoint corner : {QPoint(0, 0), QPoint(kSize - 1, 0), QPoint(0, kSize - 1),
+                                QPoint(kSize - 1, kSize - 1), QPoint(100, 30)})
         expect(early, corner.x(), corner.y(), 0.25);
     now = 2'750'000'000;
     expect(render(), 100, 30, 0.75);
@@ -273,7 +273,8 @@ TEST_F(SceneRendering, TexturesStandUprightOnObjectsAndOnTheCanvas)
     ASSERT_TRUE(program.Linked());
     TShaderInputs inputs;
     const QImage canvas = Renderer.RenderImage(Scene, &program, &inputs, kSize, kSize);
-    const QColor upper = canvas.pixelColor(kSize / 2, kSize / 4), lower = canvas.pixelColor(kSize / 2, kSize * 3 / 4);
+    const QColor upper = canvas.pixelColor(kSize / 2, kSize / 4),
+                 lower = canvas.pixelColor(kSize / 2, kSize * 3 / 4);
     EXPECT_TRUE(Near(upper, Qt::red)) << upper.name().toStdString();
     EXPECT_TRUE(Near(lower, Qt::blue)) << lower.name().toStdString();
 }

@@ -323,8 +323,9 @@ TEST_F(MainForm, AFindThatWrapsAroundSaysSoInTheEditorsStatusBar)
         main.SearchDialog->FindTextEd->setText("float");
         QTest::keyClick(main.SearchDialog, Qt::Key_Return);
         EXPECT_EQ(editor.SynEdit->textCursor().selectionStart(), 0);
-        EXPECT_EQ(editor.StatusBar->currentMessage(),
-                  NamedText("SEARCH_WRAPPED", "Search wrapped around: it went on from the other end of the text."));
+        EXPECT_EQ(
+            editor.StatusBar->currentMessage(),
+            NamedText("SEARCH_WRAPPED", "Search wrapped around: it went on from the other end of the text."));
         EXPECT_NE(editor.StatusBar->grab().toImage(), before); // drawn in the file name's place
         for (TBasicEditorForm* other : {shell.vertex.get(), shell.geometry.get()})
             EXPECT_TRUE(other->StatusBar->currentMessage().isEmpty());

@@ -403,7 +403,8 @@ TEST(Projects, ANewCanvasMovesAtOnceAndIsSavedAsACanvas)
 
     // A file of the version before the settings block opens as a scene, whatever was shown before; one
     // with settings this program does not know still opens.
-    const auto write = [&](std::int32_t version, const std::vector<std::pair<std::string, std::string>>* settings) {
+    const auto write = [&](std::int32_t version,
+                           const std::vector<std::pair<std::string, std::string>>* settings) {
         TMemoryStream stream;
         WriteString(kProjectMagic, stream);
         WriteInt(version, stream);

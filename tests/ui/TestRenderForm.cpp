@@ -12,10 +12,10 @@
 #include "ui/editing/uSynEdit.h"
 #include "ui/editing/uVertexShaderEditorForm.h"
 #include "ui/log/uLogForm.h"
+#include "ui/render/uImageSizeDialog.h"
 #include "ui/render/uNewObjectForm.h"
 #include "ui/render/uObjPropertiesTree.h"
 #include "ui/render/uPostProcessingSettingsForm.h"
-#include "ui/render/uImageSizeDialog.h"
 #include "ui/render/uRenderForm.h"
 #include "ui/render/uRenderPanel.h"
 #include "ui/render/uSceneModel.h"
@@ -585,7 +585,8 @@ TEST(RenderForm, TexturedSphereFrameAndPostProcessingInversion)
     EXPECT_TRUE(Near(png.pixelColor(centre * 2), PixelAt(frame, centre)))
         << png.pixelColor(centre * 2).name().toStdString();
     const QPoint origin(png.width() / 2, png.height() / 2);
-    EXPECT_TRUE(Near(png.pixelColor(origin), QColor(200, 100, 50))) << png.pixelColor(origin).name().toStdString();
+    EXPECT_TRUE(Near(png.pixelColor(origin), QColor(200, 100, 50)))
+        << png.pixelColor(origin).name().toStdString();
     EXPECT_FALSE(Near(PixelAt(frame, QPoint(frame.width() / 2, frame.height() / 2)), QColor(200, 100, 50)));
 
     // The post-processing pass runs the program on the scene image: the inverting shader turns the

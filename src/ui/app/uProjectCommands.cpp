@@ -192,8 +192,9 @@ bool TProjectCommands::WriteProject(const QString& fileName, bool ownName)
     WriteProjectHeader(stream, paths);
     m_renderForm.WriteToStream(stream);
     m_renderForm.TextureList().WriteTextureBlock(stream, TextureFolderOf(fileName));
-    WriteProjectSettings(stream, {{kModeSetting, m_renderForm.Mode() == TSceneMode::Canvas ? "canvas" : "scene"},
-                                  {kUniformsSetting, m_renderForm.UniformValues.WriteText()}});
+    WriteProjectSettings(stream,
+                         {{kModeSetting, m_renderForm.Mode() == TSceneMode::Canvas ? "canvas" : "scene"},
+                          {kUniformsSetting, m_renderForm.UniformValues.WriteText()}});
     try {
         WriteFileAtomically(fileName.toStdString(), stream.Bytes());
     } catch (const EShadeforge&) {
@@ -238,7 +239,7 @@ bool TProjectCommands::ReadProject(const QString& fileName)
         }
         m_renderForm.ApplyRenderBlock(std::move(data.Render));
         m_renderForm.SetMode(ProjectSetting(data, kModeSetting) == "canvas" ? TSceneMode::Canvas
-                                                                             : TSceneMode::Scene);
+                                                                            : TSceneMode::Scene);
         // The values wait for the next link of a program with uniforms of those names and types.
         m_renderForm.UniformValues.Clear();
         m_renderForm.UniformValues.ReadText(ProjectSetting(data, kUniformsSetting));
