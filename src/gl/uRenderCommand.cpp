@@ -131,6 +131,7 @@ int RunRenderCommand(const TRenderOptions& options, std::ostream& errors, bool p
         return rsFailed;
     }
 
+    // Declared after the context, the GL objects below all go while it is still current.
     TglTextureList textures;
     textures.OnError = [&errors, &file](const std::string& message) {
         errors << file.string() << ": " << message << '\n';
@@ -141,7 +142,6 @@ int RunRenderCommand(const TRenderOptions& options, std::ostream& errors, bool p
         input = ReadInput(file, scene, textures);
     } catch (const EShadeforge& error) {
         errors << file.string() << ": " << error.what() << '\n';
-        scene.ReleaseGLObjects();
         return rsBadArguments;
     }
 
@@ -177,8 +177,6 @@ int RunRenderCommand(const TRenderOptions& options, std::ostream& errors, bool p
     if (program->Count() == 0 || !program->AllCompiled() || !program->Linked()) {
         if (program->Count() == 0)
             errors << file.string() << ": no shader to draw\n";
-        program.reset();
-        scene.ReleaseGLObjects();
         return rsFailed;
     }
 
@@ -190,8 +188,6 @@ int RunRenderCommand(const TRenderOptions& options, std::ostream& errors, bool p
     for (const std::string& assignment : options.Uniforms)
         if (const std::string problem = uniforms.Assign(assignment); !problem.empty()) {
             errors << "shadeforge render: --uniform " << assignment << ": " << problem << '\n';
-            program.reset();
-            scene.ReleaseGLObjects();
             return rsBadArguments;
         }
 
@@ -200,7 +196,6 @@ int RunRenderCommand(const TRenderOptions& options, std::ostream& errors, bool p
     TShaderInputs inputs([&now] { return now; });
     TFrameRenderer renderer;
     renderer.Uniforms = &uniforms;
-    int status = rsWritten;
     for (int frame = 0; frame < options.Frames; ++frame) {
         now = static_cast<std::int64_t>(std::llround((options.Time + frame / options.Fps) * 1e9));
         const std::string path = FramePath(options.Output, frame);
@@ -208,20 +203,14 @@ int RunRenderCommand(const TRenderOptions& options, std::ostream& errors, bool p
             WritePng(renderer.RenderImage(scene, program.get(), &inputs, options.Width, options.Height),
                      path);
         } catch (const EShadeforge& error) {
-            if (progress)
-                errors << '\n';
-            errors << path << ": " << error.what() << '\n';
-            status = rsFailed;
-            break;
+            errors << (progress ? "\n" : "") << path << ": " << error.what() << '\n';
+            return rsFailed;
         }
         inputs.FrameDrawn();
         if (progress && options.Frames > 1)
             errors << "\rframe " << frame + 1 << '/' << options.Frames << std::flush;
     }
-    if (progress && options.Frames > 1 && status == rsWritten)
+    if (progress && options.Frames > 1)
         errors << '\n';
-    program.reset();
-    scene.ReleaseGLObjects();
-    textures.Clear();
-    return status;
+    return rsWritten;
 }

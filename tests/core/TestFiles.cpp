@@ -2,6 +2,7 @@
 // temporary files a killed save leaves behind.
 #include "core/language/uStream.h"
 #include "support/Deadline.h"
+#include "support/EndedProcess.h"
 #include "support/TempDir.h"
 
 #include <fstream>
@@ -28,17 +29,6 @@ template <class E> std::string Thrown(const std::function<void()>& step)
         return error.what();
     }
     return "(nothing thrown)";
-}
-
-// The id of a process that has ended.
-pid_t EndedProcess()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return child;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "ui/editing/uFragmentShaderEditorForm.h"
 #include "ui/editing/uGeometryShaderEditorForm.h"
+#include "ui/editing/uSynEdit.h"
 #include "ui/editing/uVertexShaderEditorForm.h"
 #include "ui/log/uLogForm.h"
 #include "ui/render/uNewObjectForm.h"
@@ -20,3 +21,12 @@ struct TRenderWindows {
     TTextureForm Textures;
     TRenderForm Form{Log, {&Vertex, &Fragment, &Geometry}, Textures, NewObject, PostProcessing};
 };
+
+// Whether the editor shows an error mark on `line` (from 1).
+inline bool HasMarkOn(const TBasicEditorForm& editor, int line)
+{
+    for (const TErrorMark& mark : editor.SynEdit->ErrorMarks())
+        if (mark.Line == line)
+            return true;
+    return false;
+}

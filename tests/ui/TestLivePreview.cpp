@@ -87,14 +87,6 @@ struct TLiveFixture : TRenderWindows {
     }
 };
 
-bool HasMarkOn(const TBasicEditorForm& editor, int line)
-{
-    for (const TErrorMark& mark : editor.SynEdit->ErrorMarks())
-        if (mark.Line == line)
-            return true;
-    return false;
-}
-
 } // namespace
 
 TEST(LivePreview, TypingRecoloursTheRunningPreviewAndAnErrorKeepsTheLastGoodProgram)

@@ -5,6 +5,7 @@
 
 #include "core/language/uglslData.h"
 #include "core/uSettingsFile.h"
+#include "support/EndedProcess.h"
 #include "support/TempDir.h"
 #include "ui/app/uMainForm.h"
 
@@ -219,17 +220,6 @@ bool AnswerQuestion(const QString& keys)
     const QString window = QString::number(windows.back());
     return QProcess::execute("xdotool", {"windowfocus", "--sync", window}) == 0 &&
            QProcess::execute("xdotool", {"key", "--clearmodifiers", keys}) == 0;
-}
-
-// The id of a process that has ended.
-pid_t EndedProcess()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return child;
 }
 
 } // namespace

@@ -65,14 +65,6 @@ struct TShadertoyFixture : TRenderWindows {
     QString LogText() const { return Log.Lines().join('\n'); }
 };
 
-bool HasMarkOn(const TBasicEditorForm& editor, int line)
-{
-    for (const TErrorMark& mark : editor.SynEdit->ErrorMarks())
-        if (mark.Line == line)
-            return true;
-    return false;
-}
-
 } // namespace
 
 TEST(Shadertoy, PastedShaderRunsAndItsErrorJumpsToTheUsersLine)
