@@ -87,16 +87,16 @@ void TFrameRenderer::DrawFrame(TScene& scene, TglShaderProgram* program, TShader
 {
     if (width <= 0 || height <= 0)
         return;
+    if (scene.Mode == TSceneMode::Canvas) {
+        DrawCanvas(scene, program, inputs, width, height);
+        return;
+    }
     // Shadertoy's iChannelResolution: the sizes of the textures in slots 0-3.
     if (inputs)
         for (int slot = 0; slot < 4; ++slot) {
             const TglTexture* texture = scene.Textures().Texture(slot);
             inputs->SetChannelSize(slot, texture ? texture->Width() : 0, texture ? texture->Height() : 0);
         }
-    if (scene.Mode == TSceneMode::Canvas) {
-        DrawCanvas(scene, program, inputs, width, height);
-        return;
-    }
     ApplySwitches(scene);
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
@@ -148,15 +148,10 @@ void TFrameRenderer::DrawFrame(TScene& scene, TglShaderProgram* program, TShader
         DrawPostProcessing(scene, program, inputs, width, height);
 }
 
-void TFrameRenderer::DrawCanvas(const TScene& scene, TglShaderProgram* program, TShaderInputs* inputs,
-                                int width, int height) const
+void TFrameRenderer::DrawCanvas(TScene& scene, TglShaderProgram* program, TShaderInputs* inputs, int width,
+                                int height) const
 {
-    glViewport(0, 0, width, height);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!program || !program->Linked())
-        return;
-    // Whatever the scene's switches left behind must not cut or light the quad.
+    // Whatever the scene's switches left behind must not cut or light the quads.
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_LIGHTING);
@@ -166,40 +161,36 @@ void TFrameRenderer::DrawCanvas(const TScene& scene, TglShaderProgram* program, 
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 
-    // Slots 0-3 on units 0-3, as a shader's samplers expect them by default numbering.
-    const int units = std::min(4, std::max(CurrentExtensions().MaxTextureUnits, 1));
-    for (int unit = 0; unit < units; ++unit) {
-        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-        const TglTexture* texture = scene.Textures().Texture(unit);
-        glBindTexture(GL_TEXTURE_2D, texture ? texture->ID() : 0);
+    TCanvasBuffers& buffers = scene.Buffers;
+    if (buffers.Count() > 0) {
+        // Buffers A..D in order, each into its own texture; then the frame's target again.
+        GLint target = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+        for (int index = 0; index < buffers.Count(); ++index) {
+            TglShaderProgram* pass = buffers.Program(index);
+            const auto [passWidth, passHeight] = buffers.BufferSize(index, width, height);
+            if (!pass || !pass->Linked() || !buffers.BeginPass(index, passWidth, passHeight))
+                continue;
+            buffers.BindChannels(buffers.Settings(index).Channels, scene.Textures(), inputs);
+            BindProgram(*pass, inputs, passWidth, passHeight);
+            DrawClipSpaceQuad();
+            pass->Unbind();
+            buffers.EndPass(index);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     }
-    glActiveTexture(GL_TEXTURE0);
 
-    BindProgram(*program, inputs, width, height);
-    glColor4f(1, 1, 1, 1);
-    // x, y, z, w in clip space, then s, t.
-    // clang-format off
-    static constexpr float kQuad[] = {-1, -1, 0, 1, 0, 0,
-                                       1, -1, 0, 1, 1, 0,
-                                      -1,  1, 0, 1, 0, 1,
-                                       1,  1, 0, 1, 1, 1};
-    // clang-format on
-    constexpr GLsizei stride = 6 * sizeof(float);
-    // The quad comes from client memory: no buffer object may stand in for it.
-    if (CurrentExtensions().ARB_vertex_buffer_object)
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(4, GL_FLOAT, stride, kQuad);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, stride, kQuad + 4);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    program->Unbind();
-
-    for (int unit = units - 1; unit >= 0; --unit) {
-        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-        glBindTexture(GL_TEXTURE_2D, 0);
+    glViewport(0, 0, width, height);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (program && program->Linked()) {
+        // Without buffers the channels are slots 0-3 on units 0-3, as a shader's samplers expect them by
+        // default numbering.
+        buffers.BindChannels(buffers.ImageChannels, scene.Textures(), inputs);
+        BindProgram(*program, inputs, width, height);
+        DrawClipSpaceQuad();
+        program->Unbind();
+        TCanvasBuffers::UnbindChannels();
     }
     glEnable(GL_DEPTH_TEST);
 }

@@ -50,7 +50,7 @@ private:
     void DrawTree(const TSceneNode* node, std::uint32_t flags, GLuint& index) const;
     void DrawMarkers(const TScene& scene) const;
     void DrawSelectedHandles(const TScene& scene, bool picking) const;
-    void DrawCanvas(const TScene& scene, TglShaderProgram* program, TShaderInputs* inputs, int width,
+    void DrawCanvas(TScene& scene, TglShaderProgram* program, TShaderInputs* inputs, int width,
                     int height) const;
     void DrawPostProcessing(TScene& scene, TglShaderProgram* program, TShaderInputs* inputs, int width,
                             int height) const;

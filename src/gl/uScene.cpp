@@ -176,10 +176,12 @@ void TScene::ReleaseGLObjects()
 {
     Clear();
     m_postProcessBuffer.reset();
+    Buffers.ReleaseGLObjects();
 }
 
 void TScene::RenumberTextureSlots(int deletedNumber)
 {
+    Buffers.RenumberTextureSlots(deletedNumber);
     VisitPreOrder(*m_root, [deletedNumber](const TSceneNode& node) {
         if (auto* drawable = dynamic_cast<TglDrawObject*>(node.Object.get()))
             ::RenumberTextureSlots(drawable->Textures, deletedNumber);

@@ -5,6 +5,7 @@
 // replaces them has the scene's context current.
 #pragma once
 
+#include "gl/uCanvasBuffers.h"
 #include "gl/uRenderBlock.h"
 #include "gl/uglObjects.h"
 #include "gl/uglUtils.h"
@@ -105,6 +106,8 @@ public:
     std::uint32_t ActiveAxes = 0;
 
     TSceneMode Mode = TSceneMode::Scene;
+    // A canvas's buffer passes and what its image reads.
+    TCanvasBuffers Buffers;
     TSceneCamera Camera;
     TSceneSwitches Switches;
 

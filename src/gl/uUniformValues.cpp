@@ -173,6 +173,34 @@ bool IsProgramInput(std::string_view name)
 
 void TUniformValues::Rebuild(const TglShaderProgram& program)
 {
+    Rebuild(std::vector<const TglShaderProgram*>{&program});
+}
+
+void TUniformValues::Rebuild(const std::vector<const TglShaderProgram*>& programs)
+{
+    std::vector<TUniformValue> uniforms;
+    m_programs.clear();
+    for (const TglShaderProgram* program : programs) {
+        if (!program)
+            continue;
+        m_programs.push_back(program->ID());
+        for (TUniformValue& uniform : ReadUniforms(*program))
+            if (std::none_of(uniforms.begin(), uniforms.end(),
+                             [&](const TUniformValue& known) { return known.Name == uniform.Name; }))
+                uniforms.push_back(std::move(uniform));
+    }
+    std::sort(uniforms.begin(), uniforms.end(),
+              [](const TUniformValue& a, const TUniformValue& b) { return a.Name < b.Name; });
+    m_uniforms = std::move(uniforms);
+    for (const TUniformValue& uniform : m_uniforms)
+        m_kept[uniform.Name] = {uniform.TypeName, uniform.Value};
+    m_rebuilt = true;
+    m_maxUnits = 0;
+    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &m_maxUnits);
+}
+
+std::vector<TUniformValue> TUniformValues::ReadUniforms(const TglShaderProgram& program) const
+{
     const GLuint id = program.ID();
     // The first comment of a name counts, in the program's order of stages.
     std::map<std::string, TUniformComment> comments;
@@ -258,15 +286,7 @@ void TUniformValues::Rebuild(const TglShaderProgram& program)
             uniform.Value = kept->second.Value;
         uniforms.push_back(std::move(uniform));
     }
-    std::sort(uniforms.begin(), uniforms.end(),
-              [](const TUniformValue& a, const TUniformValue& b) { return a.Name < b.Name; });
-    m_uniforms = std::move(uniforms);
-    for (const TUniformValue& uniform : m_uniforms)
-        m_kept[uniform.Name] = {uniform.TypeName, uniform.Value};
-    m_program = id;
-    m_rebuilt = true;
-    m_maxUnits = 0;
-    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &m_maxUnits);
+    return uniforms;
 }
 
 const TUniformValue* TUniformValues::Find(std::string_view name) const
@@ -316,13 +336,13 @@ void TUniformValues::Clear()
 {
     m_uniforms.clear();
     m_kept.clear();
-    m_program = 0;
+    m_programs.clear();
     m_rebuilt = false;
 }
 
 void TUniformValues::Apply(GLuint program) const
 {
-    if (program == 0 || program != m_program)
+    if (program == 0 || std::find(m_programs.begin(), m_programs.end(), program) == m_programs.end())
         return;
     // The objects' textures take the fixed-function units; slots chosen here go above them.
     GLint unit = std::max(CurrentExtensions().MaxTextureUnits, 1);

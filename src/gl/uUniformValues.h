@@ -43,6 +43,9 @@ public:
     // core/uUniformComments.h), else the driver's initial value and [0, 1] (float) or [0, 100] (int); a
     // uniform of a name and type known before keeps its value.
     void Rebuild(const TglShaderProgram& program);
+    // The same over every pass of a canvas (the image first): a name the first program that declares it
+    // decides; the values go to each of them.
+    void Rebuild(const std::vector<const TglShaderProgram*>& programs);
     const std::vector<TUniformValue>& Uniforms() const { return m_uniforms; }
     const TUniformValue* Find(std::string_view name) const;
 
@@ -56,8 +59,8 @@ public:
     // Forgets every uniform and value.
     void Clear();
 
-    // Sets the values on `program`, bound, when it is the one last rebuilt from. A sampler's texture slot
-    // is bound on a unit of its own above the units the objects' textures use.
+    // Sets the values on `program`, bound, when it is one of those last rebuilt from. A sampler's texture
+    // slot is bound on a unit of its own above the units the objects' textures use.
     void Apply(GLuint program) const;
 
     // One line per uniform: "name type value..." (values in C number form, blank-separated). After a
@@ -76,6 +79,9 @@ public:
     const TglTextureList* TextureList = nullptr;
 
 private:
+    // The program's uniforms with controls, sorted by nothing, their values kept by name and type.
+    std::vector<TUniformValue> ReadUniforms(const TglShaderProgram& program) const;
+
     struct TKept {
         std::string TypeName;
         std::array<double, 4> Value{};
@@ -84,7 +90,7 @@ private:
     std::vector<TUniformValue> m_uniforms;
     // Every value by name, also of uniforms the program no longer has (a recompile may bring them back).
     std::map<std::string, TKept, std::less<>> m_kept;
-    GLuint m_program = 0;
+    std::vector<GLuint> m_programs;
     bool m_rebuilt = false;
     GLint m_maxUnits = 0;
 };
