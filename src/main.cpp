@@ -15,6 +15,7 @@
 #include "ui/app/uProjectCommands.h"
 #include "ui/app/uSingleInstance.h"
 #include "ui/common/uTextCodec.h"
+#include "ui/editing/uBufferEditors.h"
 #include "ui/editing/uEditorsForm.h"
 #include "ui/editing/uFragmentShaderEditorForm.h"
 #include "ui/editing/uGeometryShaderEditorForm.h"
@@ -181,10 +182,18 @@ int RunFirstInstance(QApplication& application, TSingleInstance& instance, const
         renderForm.ProjectFileName = [&] { return mainForm.ProjectFileName; };
         renderForm.EnableCompileCommands = [&](bool enabled) { mainForm.EnableCompileCommands(enabled); };
         renderForm.ShowLog = [&] { mainForm.ShowLog(); };
+        // A canvas's buffers get editors of their own, placed as the view mode places the stages'.
+        TBufferEditors bufferEditors(editorsForm, &mainForm);
+        bufferEditors.SetDocked(mainForm.EditorViewMode != 0);
+        mainForm.OnEditorViewModeChanged = [&](int mode) { bufferEditors.SetDocked(mode != 0); };
+        bufferEditors.OnActivated = [&](TBasicEditorForm* editor) { mainForm.ActiveEditor = editor; };
+        bufferEditors.OnSearchItemClick = [&](QAction* action) { mainForm.EditorMenuItemClicked(action); };
+        renderForm.SetBufferEditors(&bufferEditors);
         mainForm.OnCompile = [&] { renderForm.CompileProgram(); };
         TLivePreview livePreview(renderForm, {&vertexEditor, &fragmentEditor, &geometryEditor},
                                  QString::fromStdString((dataBase / "data" / "live.ini").string()));
         mainForm.OnRun = [&] { livePreview.Run(); };
+        QObject::connect(&bufferEditors, &TBufferEditors::TextEdited, &livePreview, &TLivePreview::BufferEdited);
         QAction* livePreviewItem = mainForm.Item("LivePreviewItem");
         livePreviewItem->setChecked(livePreview.Enabled());
         QObject::connect(livePreviewItem, &QAction::toggled, &livePreview, &TLivePreview::SetEnabled);
@@ -208,6 +217,7 @@ int RunFirstInstance(QApplication& application, TSingleInstance& instance, const
             vertexEditor.ApplyLanguage();
             fragmentEditor.ApplyLanguage();
             geometryEditor.ApplyLanguage();
+            bufferEditors.ApplyLanguage();
             logForm.ApplyLanguage();
             constantsSettingsForm.ApplyLanguage();
             stringsSettingsForm.ApplyLanguage();

@@ -11,8 +11,9 @@
 #include <vector>
 
 inline constexpr const char* kProjectMagic = "Shadeforge-Shader-Project";
-// 101 adds the settings block after the textures; a file of 100 reads as before.
-constexpr std::int32_t kProjectVersion = 101;
+// 101 adds the settings block after the textures; a file of 100 reads as before. 102 adds a canvas's
+// buffer list (the "buffers" setting); older files have no buffers.
+constexpr std::int32_t kProjectVersion = 102;
 
 // The data is no project file (another magic).
 class EProjectFormat : public EShadeforge {

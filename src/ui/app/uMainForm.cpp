@@ -600,13 +600,7 @@ void TMainForm::AttachWindows(TEditorsForm* editorsForm, std::array<TBasicEditor
     m_logForm = logForm;
     for (TBasicEditorForm* editor : m_editors) {
         editor->OnShowStageEditor = [this](TShaderStage stage) { ShowStageEditor(stage); };
-        editor->OnSearchItemClick = [this](QAction* action) {
-            const int tag = action->data().toInt();
-            if (tag == 0 || tag == 1)
-                RunSearchItem(tag);
-            else
-                RunEditCommand(tag);
-        };
+        editor->OnSearchItemClick = [this](QAction* action) { EditorMenuItemClicked(action); };
     }
     m_editorsForm->OnShowStageEditor = [this](TShaderStage stage) { ShowStageEditor(stage); };
 
@@ -666,6 +660,13 @@ void TMainForm::SetEditorViewMode(int mode)
 {
     if (mode < 0 || mode > 2 || mode == EditorViewMode)
         return;
+    ArrangeEditors(mode);
+    if (OnEditorViewModeChanged)
+        OnEditorViewModeChanged(mode);
+}
+
+void TMainForm::ArrangeEditors(int mode)
+{
     EditorViewMode = mode;
     m_viewModeGroup->actions().at(mode)->setChecked(true);
     if (!m_editorsForm)
@@ -724,6 +725,15 @@ void TMainForm::SetMainHoldsEditors(bool hold)
         SetFormPlacement(*this, shortPlacement, visible);
         SetBigSymbols(BigSymbols); // fixes the short height
     }
+}
+
+void TMainForm::EditorMenuItemClicked(QAction* action)
+{
+    const int tag = action->data().toInt();
+    if (tag == 0 || tag == 1)
+        RunSearchItem(tag);
+    else
+        RunEditCommand(tag);
 }
 
 void TMainForm::ShowStageEditor(TShaderStage stage)

@@ -75,6 +75,8 @@ public:
     QAction* Item(const QString& name) const;
 
     void ShowStageEditor(TShaderStage stage);
+    // An editor's context menu item: search and replace, or an edit command.
+    void EditorMenuItemClicked(QAction* action);
     void ShowLog();
     void SetEditorViewMode(int mode);
     void SetBigSymbols(bool big);
@@ -109,6 +111,8 @@ public:
     std::map<QString, std::function<void()>> OnSettingsItem;
     // The main window was closed for good: the program ends.
     std::function<void()> OnClosed;
+    // The view mode changed (0: the editors float, 1 and 2: pages of the editors window).
+    std::function<void(int)> OnEditorViewModeChanged;
     // Every window's ApplyLanguage after a language switch, in the order they must run.
     std::function<void()> OnLanguageChanged;
 
@@ -123,6 +127,7 @@ private:
     void MarkAssociationItems();
     void RunEditCommand(int tag);
     void RunSearchItem(int tag);
+    void ArrangeEditors(int mode);
     void SetMainHoldsEditors(bool hold);
     void Dock(QWidget* window, QWidget* container, TPlacementIndex record);
     void Undock(QWidget* window, TPlacementIndex record);

@@ -7,6 +7,7 @@
 #include "ui/common/uFormUtils.h"
 #include "ui/common/uTextCodec.h"
 #include "ui/editing/uBasicEditorForm.h"
+#include "ui/editing/uBufferEditors.h"
 #include "ui/render/uRenderForm.h"
 #include "ui/render/uUniformsPanel.h"
 
@@ -28,6 +29,7 @@ std::string TextureFolderOf(const QString& projectFile)
 // own uniforms in their text form.
 constexpr const char* kModeSetting = "mode";
 constexpr const char* kUniformsSetting = "uniforms";
+constexpr const char* kBuffersSetting = "buffers";
 
 } // namespace
 
@@ -59,6 +61,9 @@ bool TProjectCommands::QuerySave()
     bool modified = false;
     for (const TBasicEditorForm* editor : m_editors)
         modified = modified || editor->Modified;
+    if (const TBufferEditors* buffers = m_renderForm.BufferEditors())
+        for (int i = 0; i < buffers->Count(); ++i)
+            modified = modified || buffers->Editor(i)->Modified;
     if (!modified)
         return true;
     switch (AskYesNoAbort(DialogParent(), StringText(117, "Save?"))) {
@@ -80,6 +85,7 @@ void TProjectCommands::NewProject()
         editor->NewSource();
     m_renderForm.MakeCurrent();
     m_renderForm.NewScene();
+    m_renderForm.ClearBuffers();
     m_renderForm.TextureList().Clear();
     m_renderForm.UniformValues.Clear();
     m_renderForm.UniformsPanel->ShowUniforms();
@@ -98,6 +104,7 @@ bool TProjectCommands::NewCanvas()
     }
     m_renderForm.MakeCurrent();
     m_renderForm.NewScene();
+    m_renderForm.ClearBuffers();
     m_renderForm.TextureList().Clear();
     m_renderForm.UniformValues.Clear();
     m_renderForm.UniformsPanel->ShowUniforms();
@@ -155,6 +162,10 @@ bool TProjectCommands::SaveProject()
             return false;
         }
     }
+    if (const TBufferEditors* buffers = m_renderForm.BufferEditors())
+        for (int i = 0; i < buffers->Count(); ++i)
+            if (!buffers->Editor(i)->FileName.isEmpty() && !buffers->Editor(i)->Save())
+                return false;
     if (!m_mainForm.ProjectFileName.isEmpty())
         return WriteProject(m_mainForm.ProjectFileName, true);
     const QString name = ChooseProjectName();
@@ -184,6 +195,19 @@ bool TProjectCommands::WriteProject(const QString& fileName, bool ownName)
             return false;
         }
     }
+    // A buffer never saved goes beside the project, named after it ("wave-buffer-a.frag").
+    if (const TBufferEditors* buffers = m_renderForm.BufferEditors())
+        for (int i = 0; i < buffers->Count(); ++i) {
+            TBasicEditorForm* editor = buffers->Editor(i);
+            if (!editor->FileName.isEmpty())
+                continue;
+            const QFileInfo project(fileName);
+            const QString name = project.absoluteDir().filePath(
+                project.completeBaseName() + QStringLiteral("-buffer-") +
+                QChar(TCanvasBuffers::Letter(i)).toLower() + editor->StageExtension());
+            if (!editor->SaveSourceFile(name, false))
+                return false;
+        }
     m_renderForm.MakeCurrent();
     TMemoryStream stream;
     std::array<std::string, 3> paths;
@@ -194,7 +218,8 @@ bool TProjectCommands::WriteProject(const QString& fileName, bool ownName)
     m_renderForm.TextureList().WriteTextureBlock(stream, TextureFolderOf(fileName));
     WriteProjectSettings(stream,
                          {{kModeSetting, m_renderForm.Mode() == TSceneMode::Canvas ? "canvas" : "scene"},
-                          {kUniformsSetting, m_renderForm.UniformValues.WriteText()}});
+                          {kUniformsSetting, m_renderForm.UniformValues.WriteText()},
+                          {kBuffersSetting, m_renderForm.BuffersText()}});
     try {
         WriteFileAtomically(fileName.toStdString(), stream.Bytes());
     } catch (const EShadeforge&) {
@@ -244,6 +269,7 @@ bool TProjectCommands::ReadProject(const QString& fileName)
         m_renderForm.UniformValues.Clear();
         m_renderForm.UniformValues.ReadText(ProjectSetting(data, kUniformsSetting));
         m_renderForm.UniformsPanel->ShowUniforms();
+        m_renderForm.LoadBuffers(ProjectSetting(data, kBuffersSetting), QFileInfo(fileName).absolutePath());
         TglTextureList& textures = m_renderForm.TextureList();
         textures.TextureFolder = TextureFolderOf(fileName);
         if (data.TextureNames)

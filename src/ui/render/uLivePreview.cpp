@@ -5,6 +5,7 @@
 #include "gl/uStageCheck.h"
 #include "ui/common/uTextCodec.h"
 #include "ui/editing/uBasicEditorForm.h"
+#include "ui/editing/uBufferEditors.h"
 #include "ui/editing/uSynEdit.h"
 #include "ui/render/uRenderForm.h"
 
@@ -73,8 +74,29 @@ void TLivePreview::Run()
     }
     m_renderForm.CompileAndRun(false);
     m_active = m_renderForm.isVisible();
-    if (m_active)
+    if (m_active) {
         m_builtText = CurrentTexts();
+        m_builtBufferTexts = CurrentBufferTexts();
+    }
+}
+
+QStringList TLivePreview::CurrentBufferTexts() const
+{
+    QStringList texts;
+    if (const TBufferEditors* buffers = m_renderForm.BufferEditors())
+        for (int i = 0; i < buffers->Count(); ++i)
+            texts << buffers->Editor(i)->Text();
+    return texts;
+}
+
+void TLivePreview::BufferEdited(int index)
+{
+    if (index < 0)
+        return;
+    if (m_bufferEdited.size() <= static_cast<std::size_t>(index))
+        m_bufferEdited.resize(static_cast<std::size_t>(index) + 1);
+    m_bufferEdited[static_cast<std::size_t>(index)] = true;
+    m_quietTimer->start();
 }
 
 std::array<QString, 3> TLivePreview::CurrentTexts() const
@@ -100,13 +122,18 @@ void TLivePreview::QuietTimeOver()
         m_active = false;
     if (m_active) {
         const std::array<QString, 3> texts = CurrentTexts();
+        const QStringList bufferTexts = CurrentBufferTexts();
         m_edited = {};
-        if (texts == m_builtText)
+        m_bufferEdited.clear();
+        if (texts == m_builtText && bufferTexts == m_builtBufferTexts)
             return;
-        // The whole program is rebuilt; its log block marks the errors of every stage.
+        // The whole program and the buffers are rebuilt; the log block marks the errors of every stage
+        // and buffer.
         m_renderForm.CompileLive();
         m_builtText = texts;
         m_checkedText = texts;
+        m_builtBufferTexts = bufferTexts;
+        m_checkedBufferTexts = bufferTexts;
         return;
     }
     for (std::size_t stage = 0; stage < m_editors.size(); ++stage)
@@ -114,6 +141,37 @@ void TLivePreview::QuietTimeOver()
             m_edited[stage] = false;
             CheckStage(stage);
         }
+    for (std::size_t index = 0; index < m_bufferEdited.size(); ++index)
+        if (m_bufferEdited[index])
+            CheckBuffer(static_cast<int>(index));
+    m_bufferEdited.clear();
+}
+
+void TLivePreview::CheckBuffer(int index)
+{
+    TBufferEditors* buffers = m_renderForm.BufferEditors();
+    if (!buffers || index >= buffers->Count() || !m_renderForm.ContextReady)
+        return;
+    TBasicEditorForm* editor = buffers->Editor(index);
+    const QString text = editor->Text();
+    if (m_checkedBufferTexts.size() > index && text == m_checkedBufferTexts[index])
+        return;
+    if (!m_renderForm.MakeCurrent())
+        return;
+    std::vector<TLogLineError> errors;
+    try {
+        errors = CheckShaderStage(GL_FRAGMENT_SHADER, EncodeText(text, editor->Encoding).toStdString());
+    } catch (const EShadeforge&) {
+        return;
+    }
+    while (m_checkedBufferTexts.size() <= index)
+        m_checkedBufferTexts << QString();
+    m_checkedBufferTexts[index] = text;
+    std::vector<TErrorMark> marks;
+    const int lineCount = editor->SynEdit->LineCount();
+    for (const TLogLineError& error : errors)
+        marks.push_back({std::min(error.Line, lineCount), DecodeText(error.Message)});
+    editor->SynEdit->SetErrorMarks(std::move(marks));
 }
 
 void TLivePreview::CheckStage(std::size_t stage)

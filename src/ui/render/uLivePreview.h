@@ -6,8 +6,10 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <array>
+#include <vector>
 
 class QTimer;
 class TBasicEditorForm;
@@ -31,6 +33,9 @@ public:
     // A live run is on the screen and follows the editors.
     bool Active() const { return m_active; }
 
+    // A buffer's editor changed: its check or the live rebuild follows after the same pause.
+    void BufferEdited(int index);
+
     QTimer* QuietTimer() const { return m_quietTimer; }
     // Runs what the quiet timer would run, now (for the timer and for tests).
     void QuietTimeOver();
@@ -41,8 +46,10 @@ signals:
 private:
     void TextEdited(std::size_t stage);
     void CheckStage(std::size_t stage);
+    void CheckBuffer(int index);
     // The editors' texts, as last built or checked.
     std::array<QString, 3> CurrentTexts() const;
+    QStringList CurrentBufferTexts() const;
 
     TRenderForm& m_renderForm;
     std::array<TBasicEditorForm*, 3> m_editors;
@@ -55,4 +62,8 @@ private:
     std::array<QString, 3> m_checkedText;
     // The texts the drawn live program was built from.
     std::array<QString, 3> m_builtText;
+    QStringList m_builtBufferTexts;
+    // Buffers edited since their last check, and the texts checked last.
+    std::vector<bool> m_bufferEdited;
+    QStringList m_checkedBufferTexts;
 };

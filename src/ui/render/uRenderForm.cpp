@@ -2,13 +2,17 @@
 
 #include "ui/render/uRenderForm.h"
 
+#include "core/uLogLine.h"
 #include "gl/uShadertoySource.h"
 #include "gl/uglObjects.h"
 #include "gl/uglTextureList.h"
 #include "ui/common/uFormUtils.h"
 #include "ui/common/uTextCodec.h"
 #include "ui/editing/uBasicEditorForm.h"
+#include "ui/editing/uBufferEditors.h"
+#include "ui/editing/uSynEdit.h"
 #include "ui/log/uLogForm.h"
+#include "ui/render/uBuffersPanel.h"
 #include "ui/render/uImageSizeDialog.h"
 #include "ui/render/uNewObjectForm.h"
 #include "ui/render/uObjPropertiesTree.h"
@@ -241,6 +245,9 @@ void TRenderForm::CreateControls()
     column->addLayout(timeRow);
     UniformsPanel = new TUniformsPanel(UniformValues, SettingsGroup);
     column->addWidget(UniformsPanel);
+    BuffersPanel = new TBuffersPanel(m_scene.Buffers, SettingsGroup);
+    BuffersPanel->hide();
+    column->addWidget(BuffersPanel);
     // Takes the room the tree and the property editor leave on a canvas, so the groups keep their height.
     column->addStretch(0);
 
@@ -288,7 +295,7 @@ void TRenderForm::CreateControls()
         ShaderInputs.SetPaused(!ShaderInputs.Paused());
         ApplyTimeButtonText();
     });
-    connect(RestartTimeBt, &QPushButton::clicked, this, [this] { ShaderInputs.Restart(); });
+    connect(RestartTimeBt, &QPushButton::clicked, this, &TRenderForm::RestartTime);
     // The controls edit the scene's switches; the next frame draws with them.
     const std::pair<QCheckBox*, bool TSceneSwitches::*> switches[] = {
         {EnableLightCB, &TSceneSwitches::Lighting},
@@ -349,6 +356,14 @@ void TRenderForm::CreateControls()
         return DecodeText(TextureList().TextureCaption(number));
     };
     UniformsPanel->OnChanged = [this] { ScheduleFrame(); };
+    BuffersPanel->TextureCount = [this] { return TextureList().Count(); };
+    BuffersPanel->OnChanged = [this] { ScheduleFrame(); };
+    BuffersPanel->OnAddBuffer = [this] { AddBuffer(); };
+    BuffersPanel->OnRemoveBuffer = [this](int index) { RemoveBuffer(index); };
+    BuffersPanel->OnEditBuffer = [this](int index) {
+        if (m_bufferEditors)
+            m_bufferEditors->Show(index);
+    };
 
     RenderPanel->OnMouseDown = [this](QMouseEvent* event) { PanelMouseDown(event); };
     RenderPanel->OnMouseMove = [this](QMouseEvent* event) { PanelMouseMove(event); };
@@ -471,6 +486,7 @@ void TRenderForm::ApplyLanguage()
     ModeCB->setItemText(0, NamedText("RENDER_MODE_SCENE", "Scene"));
     ModeCB->setItemText(1, NamedText("RENDER_MODE_CANVAS", "Canvas"));
     UniformsPanel->ApplyLanguage();
+    BuffersPanel->ApplyLanguage();
     LiveBanner->setText(StringText(196, "Compiling failed: the preview shows the last good program."));
     setWindowTitle(StringText(191, "Render"));
 }
@@ -614,8 +630,9 @@ void TRenderForm::CompileProgram()
     BeginCompileLog();
     m_shaderProgram->Clear();
     BuildProgram(*m_shaderProgram);
+    const QString failedBuffers = BuildBuffers();
     if (m_shaderProgram->AllCompiled() && m_shaderProgram->Linked())
-        UniformsPanel->ProgramLinked(*m_shaderProgram);
+        UniformsFromPrograms();
 
     const QString project = ProjectFileName ? ProjectFileName() : QString();
     if (!project.isEmpty()) {
@@ -628,8 +645,11 @@ void TRenderForm::CompileProgram()
         }
     }
     EndCompileLog();
-    // The program shown is the one just built, good or not.
-    ShowLiveBanner(false);
+    // The program shown is the one just built, good or not; a buffer that failed keeps its last good one.
+    LiveBanner->setText(WithName(NamedText("LIVE_BUFFER_LAST_GOOD",
+                                           "Buffer %s did not compile: the preview uses its last good program."),
+                                 failedBuffers));
+    ShowLiveBanner(!failedBuffers.isEmpty());
     if (ShowLog)
         ShowLog();
 }
@@ -653,12 +673,21 @@ bool TRenderForm::CompileLive()
     const bool good = program && program->AllCompiled() && program->Linked();
     // Frames are drawn from the event loop, so the program changes between two of them; a failed one
     // never replaces the program that works.
-    if (good) {
+    if (good)
         m_shaderProgram = std::move(program);
-        UniformsPanel->ProgramLinked(*m_shaderProgram);
-    }
+    const QString failedBuffers = BuildBuffers();
+    if (good || m_scene.Buffers.Count() > 0)
+        UniformsFromPrograms();
     EndCompileLog();
-    ShowLiveBanner(!good);
+    QStringList banner;
+    if (!good)
+        banner << StringText(196, "Compiling failed: the preview shows the last good program.");
+    if (!failedBuffers.isEmpty())
+        banner << WithName(NamedText("LIVE_BUFFER_LAST_GOOD",
+                                     "Buffer %s did not compile: the preview uses its last good program."),
+                           failedBuffers);
+    LiveBanner->setText(banner.join('\n'));
+    ShowLiveBanner(!banner.isEmpty());
     ScheduleFrame();
     return good;
 }
@@ -681,7 +710,7 @@ void TRenderForm::CompileAndRun(bool modal)
     CompileProgram();
     if (!ContextReady || !m_shaderProgram->AllCompiled() || !m_shaderProgram->Linked())
         return;
-    ShaderInputs.Restart();
+    RestartTime();
     if (modal) {
         exec();
         return;
@@ -995,6 +1024,7 @@ void TRenderForm::SetMode(TSceneMode mode)
              EnableShaderCB, EnableCullFaceCB, EnableTextureCB, PostProcessingShaderCB,
              PostProcessingShaderBt, FrontFaceCBLab, FrontFaceCB, BackFaceCBLab, BackFaceCB})
         control->setVisible(scene);
+    BuffersPanel->setVisible(!scene && m_bufferEditors);
     if (!scene)
         m_scene.ActiveAxes = 0;
     PlaceControls();
@@ -1184,4 +1214,149 @@ void TRenderForm::wheelEvent(QWheelEvent* event)
     if (m_scene.Mode != TSceneMode::Canvas)
         m_scene.Camera.Zoom(-static_cast<float>(event->angleDelta().y()) / 5000);
     event->accept();
+}
+
+// --- canvas buffers ----------------------------------------------------------------------------------
+
+void TRenderForm::SetBufferEditors(TBufferEditors* editors)
+{
+    m_bufferEditors = editors;
+    BuffersPanel->setVisible(m_bufferEditors && m_scene.Mode == TSceneMode::Canvas);
+}
+
+bool TRenderForm::AddBuffer()
+{
+    if (!m_bufferEditors || m_scene.Buffers.Count() >= TCanvasBuffers::MaxBuffers)
+        return false;
+    const int index = m_scene.Buffers.Add();
+    // A new buffer reads its own last frame on channel 0, as its template expects.
+    m_scene.Buffers.Settings(index).Channels[0] = {TChannelSource::Buffer, index, TChannelFilter::Linear,
+                                                    TChannelWrap::Clamp};
+    m_bufferEditors->Add();
+    BuffersPanel->ShowBuffers();
+    BuffersPanel->SetPass(index);
+    m_bufferEditors->Show(index);
+    return true;
+}
+
+bool TRenderForm::RemoveBuffer(int index)
+{
+    if (!m_bufferEditors || index < 0 || index >= m_bufferEditors->Count())
+        return false;
+    if (!m_bufferEditors->Editor(index)->QuerySave())
+        return false;
+    m_bufferEditors->Remove(index);
+    if (MakeCurrent())
+        m_scene.Buffers.Remove(index);
+    BuffersPanel->ShowBuffers();
+    ScheduleFrame();
+    return true;
+}
+
+void TRenderForm::ClearBuffers()
+{
+    if (m_bufferEditors)
+        m_bufferEditors->RemoveAll();
+    if (MakeCurrent())
+        m_scene.Buffers.Reset();
+    BuffersPanel->ShowBuffers();
+}
+
+void TRenderForm::LoadBuffers(const std::string& text, const QString& projectFolder)
+{
+    ClearBuffers();
+    if (!m_bufferEditors)
+        return;
+    m_scene.Buffers.ReadText(text);
+    for (int i = 0; i < m_scene.Buffers.Count(); ++i) {
+        TBasicEditorForm* editor = m_bufferEditors->Add();
+        const QString file = QString::fromStdString(m_scene.Buffers.Settings(i).File);
+        const QString path = file.isEmpty() ? QString() : QDir(projectFolder).absoluteFilePath(file);
+        if (!path.isEmpty() && QFileInfo(path).isFile()) {
+            editor->LoadSourceFile(path);
+            continue;
+        }
+        if (!path.isEmpty())
+            QMessageBox::warning(this, windowTitle(), WithName(StringText(119, "File not found: %s"), path));
+        // No file behind the editor: a later save must never write its empty text over another file.
+        editor->NewSource();
+        editor->SetText(QString());
+        editor->Modified = false;
+    }
+    BuffersPanel->ShowBuffers();
+}
+
+std::string TRenderForm::BuffersText() const
+{
+    if (m_bufferEditors)
+        for (int i = 0; i < m_bufferEditors->Count() && i < m_scene.Buffers.Count(); ++i)
+            const_cast<TCanvasBuffers&>(m_scene.Buffers).Settings(i).File =
+                m_bufferEditors->Editor(i)->FileName.toStdString();
+    return m_scene.Buffers.WriteText();
+}
+
+void TRenderForm::RestartTime()
+{
+    ShaderInputs.Restart();
+    if (ContextReady && MakeCurrent())
+        m_scene.Buffers.Clear();
+    ScheduleFrame();
+}
+
+QString TRenderForm::BuildBuffers()
+{
+    QString failed;
+    if (!m_bufferEditors)
+        return failed;
+    for (int index = 0; index < m_bufferEditors->Count() && index < m_scene.Buffers.Count(); ++index) {
+        TBasicEditorForm* editor = m_bufferEditors->Editor(index);
+        const QString text = editor->Text();
+        const std::string tag = std::string("[buffer ") + TCanvasBuffers::Letter(index) + "] ";
+        // The lines name the buffer, so the log marks no stage's editor with them; the buffer's own
+        // editor gets its marks here.
+        std::vector<TErrorMark> marks;
+        const int lineCount = editor->SynEdit->LineCount();
+        const TglLogHandler log = [&](const TglShaderObject* sender, const std::string& line) {
+            m_logForm.AddLogEntry(QString::fromStdString(tag + line));
+            if (!sender)
+                return;
+            if (const auto error = ParseLogLine(ShaderStageTag(GL_FRAGMENT_SHADER) + line))
+                marks.push_back({std::min(error->Line, lineCount), DecodeText(error->Message)});
+        };
+        if (text.trimmed().isEmpty()) {
+            m_scene.Buffers.SetProgram(index, nullptr);
+            editor->SynEdit->ClearErrorMarks();
+            continue;
+        }
+        std::unique_ptr<TglShaderProgram> program;
+        try {
+            program = BuildBufferProgram(EncodeText(text, editor->Encoding).toStdString(), log);
+        } catch (const EShadeforge& error) {
+            log(nullptr, error.what());
+        }
+        editor->SynEdit->SetErrorMarks(std::move(marks));
+        if (program && program->AllCompiled() && program->Linked()) {
+            // The log handler refers to this call: the program keeps none.
+            program->OnLog = nullptr;
+            for (int i = 0; i < program->Count(); ++i)
+                program->GetShaderObject(i)->OnLog = nullptr;
+            m_scene.Buffers.SetProgram(index, std::move(program));
+        } else {
+            failed += failed.isEmpty() ? QString() : QStringLiteral(", ");
+            failed += QChar(TCanvasBuffers::Letter(index));
+        }
+    }
+    return failed;
+}
+
+void TRenderForm::UniformsFromPrograms()
+{
+    std::vector<const TglShaderProgram*> programs;
+    if (m_shaderProgram && m_shaderProgram->Linked())
+        programs.push_back(m_shaderProgram.get());
+    for (int index = 0; index < m_scene.Buffers.Count(); ++index)
+        if (const TglShaderProgram* program = m_scene.Buffers.Program(index))
+            programs.push_back(program);
+    if (!programs.empty())
+        UniformsPanel->ProgramsLinked(programs);
 }

@@ -33,6 +33,8 @@ class QTimer;
 class QTreeView;
 class QWheelEvent;
 class TBasicEditorForm;
+class TBufferEditors;
+class TBuffersPanel;
 class TLogForm;
 class TNewObjectForm;
 class TObjPropertiesTree;
@@ -84,6 +86,23 @@ public:
     QImage GrabFrame();
     // Asks for a size and a ".png" name and writes a frame of that size there, drawn offscreen.
     void SaveImage();
+
+    // The editors of a canvas's buffers; set once before Initialize (none: a canvas has no buffers).
+    void SetBufferEditors(TBufferEditors* editors);
+    TBufferEditors* BufferEditors() const { return m_bufferEditors; }
+    // A new buffer after the last, with its editor shown; false at four.
+    bool AddBuffer();
+    // Removes a buffer with its editor after the save question for it; false when the user kept it.
+    bool RemoveBuffer(int index);
+    // Every buffer and its editor go, without a question (a new or another project).
+    void ClearBuffers();
+    // The buffer list of a project: the editors load the files it names (a relative name from
+    // `projectFolder`); a file that cannot be read leaves its editor empty with one warning.
+    void LoadBuffers(const std::string& text, const QString& projectFolder);
+    // The buffer list for the project, naming the editors' files.
+    std::string BuffersText() const;
+    // Time, frame count and the buffers' contents start again from zero.
+    void RestartTime();
 
     TScene& Scene() { return m_scene; }
     TSceneModel& SceneModel() const { return *m_sceneModel; }
@@ -150,6 +169,7 @@ public:
     QPushButton* RestartTimeBt;
     QLabel* LiveBanner;
     TUniformsPanel* UniformsPanel;
+    TBuffersPanel* BuffersPanel;
 
     // u_time, u_resolution, u_mouse and u_frame for the shaders that declare them.
     TShaderInputs ShaderInputs;
@@ -179,6 +199,11 @@ private:
     QRect OtherWindowsArea(const QScreen* screen) const;
     void ApplyTimeButtonText();
     void BuildProgram(TglShaderProgram& program);
+    // Builds every buffer's program from its editor; one that compiles and links replaces the buffer's,
+    // one that fails leaves the last good one and marks its editor. The letters of those that failed.
+    QString BuildBuffers();
+    // The image's program and the buffers' for the uniform controls.
+    void UniformsFromPrograms();
     void BeginCompileLog();
     void EndCompileLog();
     void LogShaderMessage(const TglShaderObject* sender, bool fromProgram, const std::string& text);
@@ -196,6 +221,7 @@ private:
     void PanelDoubleClick(QMouseEvent* event);
     QPoint DevicePoint(const QPoint& point) const;
 
+    TBufferEditors* m_bufferEditors = nullptr;
     TLogForm& m_logForm;
     std::array<TBasicEditorForm*, 3> m_editors;
     TTextureForm& m_textureForm;

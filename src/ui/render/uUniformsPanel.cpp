@@ -141,6 +141,12 @@ void TUniformsPanel::ProgramLinked(const TglShaderProgram& program)
     ShowUniforms();
 }
 
+void TUniformsPanel::ProgramsLinked(const std::vector<const TglShaderProgram*>& programs)
+{
+    m_values.Rebuild(programs);
+    ShowUniforms();
+}
+
 void TUniformsPanel::ShowUniforms()
 {
     // The old controls go at once, so nothing finds them any more, and are deleted once their events

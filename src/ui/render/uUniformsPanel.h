@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 class QGridLayout;
 class QPushButton;
@@ -23,6 +24,8 @@ public:
 
     // After a link (its context current): the values read the program's uniforms and the controls follow.
     void ProgramLinked(const TglShaderProgram& program);
+    // The same for every pass of a canvas, the image's program first.
+    void ProgramsLinked(const std::vector<const TglShaderProgram*>& programs);
     // Builds the controls anew from the values' uniforms; hidden when there are none.
     void ShowUniforms();
     void ApplyLanguage();
