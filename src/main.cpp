@@ -193,7 +193,8 @@ int RunFirstInstance(QApplication& application, TSingleInstance& instance, const
         TLivePreview livePreview(renderForm, {&vertexEditor, &fragmentEditor, &geometryEditor},
                                  QString::fromStdString((dataBase / "data" / "live.ini").string()));
         mainForm.OnRun = [&] { livePreview.Run(); };
-        QObject::connect(&bufferEditors, &TBufferEditors::TextEdited, &livePreview, &TLivePreview::BufferEdited);
+        QObject::connect(&bufferEditors, &TBufferEditors::TextEdited, &livePreview,
+                         &TLivePreview::BufferEdited);
         QAction* livePreviewItem = mainForm.Item("LivePreviewItem");
         livePreviewItem->setChecked(livePreview.Enabled());
         QObject::connect(livePreviewItem, &QAction::toggled, &livePreview, &TLivePreview::SetEnabled);

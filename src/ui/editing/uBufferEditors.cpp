@@ -1,9 +1,9 @@
 #include "ui/editing/uBufferEditors.h"
 
 #include "gl/uCanvasBuffers.h"
-#include "ui/editing/uEditorsForm.h"
 #include "ui/common/uFormUtils.h"
 #include "ui/common/uTextCodec.h"
+#include "ui/editing/uEditorsForm.h"
 #include "ui/editing/uSynEdit.h"
 
 #include <QTabWidget>
@@ -168,8 +168,8 @@ void TBufferEditors::UpdateCaptions()
 {
     for (int i = 0; i < Count(); ++i) {
         TBufferEditorForm* editor = m_editors[static_cast<std::size_t>(i)];
-        editor->Caption = WithName(NamedText("BUFFER_CAPTION", "Buffer %s"),
-                                   QString(QChar(TCanvasBuffers::Letter(i))));
+        editor->Caption =
+            WithName(NamedText("BUFFER_CAPTION", "Buffer %s"), QString(QChar(TCanvasBuffers::Letter(i))));
         editor->setObjectName(QStringLiteral("BufferEditorForm") + TCanvasBuffers::Letter(i));
         editor->setWindowTitle(editor->Caption);
         if (QWidget* page = editor->parentWidget(); page && !editor->isWindow())

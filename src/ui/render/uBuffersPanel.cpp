@@ -186,7 +186,8 @@ void TBuffersPanel::FillSourceChoices(int number)
                      ChoiceData(TChannelSource::Buffer, buffer));
     }
     const TChannelInput& channel = Channel(number);
-    const int at = box->findData(ChoiceData(channel.Source, channel.Source == TChannelSource::None ? 0 : channel.Index));
+    const int at =
+        box->findData(ChoiceData(channel.Source, channel.Source == TChannelSource::None ? 0 : channel.Index));
     box->setCurrentIndex(std::max(at, 0));
 }
 
@@ -195,8 +196,8 @@ void TBuffersPanel::ShowPass()
     m_showing = true;
     const int pass = Pass();
     const bool buffer = pass >= 0;
-    for (QWidget* control : std::initializer_list<QWidget*>{RemoveBufferBt, EditBufferBt, FormatCBLab, FormatCB,
-                                                             SizeCBLab, SizeCB, WidthSE, HeightSE})
+    for (QWidget* control : std::initializer_list<QWidget*>{RemoveBufferBt, EditBufferBt, FormatCBLab,
+                                                            FormatCB, SizeCBLab, SizeCB, WidthSE, HeightSE})
         control->setVisible(buffer);
     if (buffer) {
         const TBufferSettings& settings = m_buffers.Settings(pass);

@@ -646,9 +646,10 @@ void TRenderForm::CompileProgram()
     }
     EndCompileLog();
     // The program shown is the one just built, good or not; a buffer that failed keeps its last good one.
-    LiveBanner->setText(WithName(NamedText("LIVE_BUFFER_LAST_GOOD",
-                                           "Buffer %s did not compile: the preview uses its last good program."),
-                                 failedBuffers));
+    LiveBanner->setText(
+        WithName(NamedText("LIVE_BUFFER_LAST_GOOD",
+                           "Buffer %s did not compile: the preview uses its last good program."),
+                 failedBuffers));
     ShowLiveBanner(!failedBuffers.isEmpty());
     if (ShowLog)
         ShowLog();
@@ -1231,7 +1232,7 @@ bool TRenderForm::AddBuffer()
     const int index = m_scene.Buffers.Add();
     // A new buffer reads its own last frame on channel 0, as its template expects.
     m_scene.Buffers.Settings(index).Channels[0] = {TChannelSource::Buffer, index, TChannelFilter::Linear,
-                                                    TChannelWrap::Clamp};
+                                                   TChannelWrap::Clamp};
     m_bufferEditors->Add();
     BuffersPanel->ShowBuffers();
     BuffersPanel->SetPass(index);
