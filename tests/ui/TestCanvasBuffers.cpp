@@ -12,6 +12,7 @@
 #include "ui/editing/uEditorsForm.h"
 #include "ui/render/uBuffersPanel.h"
 #include "ui/render/uLivePreview.h"
+#include "ui/render/uRenderPanel.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -113,6 +114,14 @@ TEST(CanvasBuffers, ButtonsAddBuffersWithEditorsAndRunDrawsThemInOrder)
     const int later = f.ShownRed();
     EXPECT_GT(first, 0);
     EXPECT_GT(later, first);
+
+    // A press on the panel reaches the shaders' iMouse: zw where it went down, positive while it is down.
+    const QPoint press(20, f.Form.RenderPanel->height() - 10);
+    QTest::mousePress(f.Form.RenderPanel, Qt::LeftButton, {}, press);
+    const std::array<float, 4> mouse = f.Form.ShaderInputs.ShadertoyMouse();
+    EXPECT_GT(mouse[2], 0);
+    EXPECT_NEAR(std::abs(mouse[3]), 10 * f.Form.RenderPanel->devicePixelRatio(), 2); // negative after a frame
+    QTest::mouseRelease(f.Form.RenderPanel, Qt::LeftButton, {}, press);
 
     // Restart time: the buffers start from zero again.
     int before = 0;

@@ -150,7 +150,7 @@ void TBuffersPanel::SetPass(int pass)
 
 void TBuffersPanel::ShowBuffers()
 {
-    const int pass = std::min(Pass(), m_buffers.Count() - 1);
+    const int pass = std::clamp(Pass(), -1, m_buffers.Count() - 1);
     m_showing = true;
     PassCB->clear();
     PassCB->addItem(NamedText("PASS_IMAGE", "Image"));

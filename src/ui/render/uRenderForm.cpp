@@ -1100,11 +1100,14 @@ GLuint TRenderForm::Pick(int x, int y)
 
 void TRenderForm::PanelMouseDown(QMouseEvent* event)
 {
-    if (!(event->buttons() & Qt::LeftButton) || m_scene.Mode == TSceneMode::Canvas)
+    if (!(event->buttons() & Qt::LeftButton))
         return;
     const QPoint point = DevicePoint(event->position().toPoint());
     ShaderInputs.MousePressed(static_cast<float>(point.x()),
                               static_cast<float>(RenderPanel->PixelHeight() - point.y()));
+    // A canvas has nothing to pick: the press is the shader's alone.
+    if (m_scene.Mode == TSceneMode::Canvas)
+        return;
     const GLuint name = Pick(point.x(), RenderPanel->PixelHeight() - point.y());
     if (name != 0) {
         TSceneNode* node = m_scene.NodeAt(static_cast<int>(name));
@@ -1236,6 +1239,14 @@ bool TRenderForm::AddBuffer()
     m_bufferEditors->Add();
     BuffersPanel->ShowBuffers();
     BuffersPanel->SetPass(index);
+    // On the screen the new buffer draws at once; its template reads its own last frame.
+    if (isVisible() && ContextReady && MakeCurrent()) {
+        BeginCompileLog();
+        BuildBuffers();
+        UniformsFromPrograms();
+        EndCompileLog();
+        ScheduleFrame();
+    }
     m_bufferEditors->Show(index);
     return true;
 }
