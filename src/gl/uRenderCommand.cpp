@@ -5,6 +5,7 @@
 #include "core/language/uUtils.h"
 #include "core/uCommandLine.h"
 #include "core/uLogLine.h"
+#include "gl/uCanvasBuffers.h"
 #include "gl/uFrameRenderer.h"
 #include "gl/uHeadlessContext.h"
 #include "gl/uProjectFile.h"
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -32,6 +34,9 @@ struct TRenderInput {
     std::array<std::string, 3> Sources;
     std::array<std::string, 3> Files;
     std::string Uniforms; // a project's values of the shader's own uniforms, in their text form
+    // A canvas's buffers (the scene holds their settings): their sources and files.
+    std::vector<std::string> BufferSources;
+    std::vector<std::string> BufferFiles;
 };
 
 std::size_t StageIndex(GLenum type)
@@ -90,6 +95,15 @@ TRenderInput ReadInput(const std::filesystem::path& file, TScene& scene, TglText
             textures.LoadTextureNames(*data.TextureNames, textures.TextureFolder);
         scene.Mode = ProjectSetting(data, "mode") == "canvas" ? TSceneMode::Canvas : TSceneMode::Scene;
         input.Uniforms = ProjectSetting(data, "uniforms");
+        scene.Buffers.ReadText(ProjectSetting(data, "buffers"));
+        for (int i = 0; i < scene.Buffers.Count(); ++i) {
+            const std::string& name = scene.Buffers.Settings(i).File;
+            if (name.empty())
+                throw EShadeforge(std::string("buffer ") + TCanvasBuffers::Letter(i) + " has no source file");
+            const std::filesystem::path source = folder / std::filesystem::path(name);
+            input.BufferSources.push_back(ReadFileBytes(source));
+            input.BufferFiles.push_back(source.string());
+        }
         if (scene.Mode == TSceneMode::Scene)
             scene.Switches.Shader = true; // the point of rendering a project is its program
         return input;
@@ -180,11 +194,34 @@ int RunRenderCommand(const TRenderOptions& options, std::ostream& errors, bool p
         return rsFailed;
     }
 
+    // The buffers, each with its file's name in its messages.
+    std::vector<const TglShaderProgram*> programs = {program.get()};
+    for (int index = 0; index < scene.Buffers.Count(); ++index) {
+        const std::string& where = input.BufferFiles[static_cast<std::size_t>(index)];
+        const TglLogHandler bufferLog = [&](const TglShaderObject* sender, const std::string& line) {
+            if (sender)
+                if (const auto error = ParseLogLine(ShaderStageTag(GL_FRAGMENT_SHADER) + line)) {
+                    errors << where << ':' << error->Line << ": " << error->Message << '\n';
+                    return;
+                }
+            if (!Blank(line))
+                errors << where << ": " << line << '\n';
+        };
+        auto pass = BuildBufferProgram(input.BufferSources[static_cast<std::size_t>(index)], bufferLog);
+        if (!pass->AllCompiled() || !pass->Linked())
+            return rsFailed;
+        pass->OnLog = nullptr;
+        for (int i = 0; i < pass->Count(); ++i)
+            pass->GetShaderObject(i)->OnLog = nullptr;
+        programs.push_back(pass.get());
+        scene.Buffers.SetProgram(index, std::move(pass));
+    }
+
     // The shader's own uniforms: the project's values first, then the command line's.
     TUniformValues uniforms;
     uniforms.TextureList = &textures;
     uniforms.ReadText(input.Uniforms);
-    uniforms.Rebuild(*program);
+    uniforms.Rebuild(programs);
     for (const std::string& assignment : options.Uniforms)
         if (const std::string problem = uniforms.Assign(assignment); !problem.empty()) {
             errors << "shadeforge render: --uniform " << assignment << ": " << problem << '\n';

@@ -1,6 +1,7 @@
 // `shadeforge render` as a user runs it: the real program in a child process, with no display, with Qt's
 // offscreen platform named, and under the X server the tests run on; the images it writes are read
 // back and checked by size and pixels.
+#include "gl/uCanvasBuffers.h"
 #include "gl/uFrameRenderer.h"
 #include "gl/uHeadlessContext.h"
 #include "gl/uProjectFile.h"
@@ -241,4 +242,49 @@ TEST_F(RenderCommand, ProgramFilesAndProjectsRender)
     ASSERT_EQ(cube.size(), QSize(120, 120));
     EXPECT_EQ(cube.pixelColor(60, 66), QColor(0, 255, 0)); // the cube, drawn by the project's program
     EXPECT_EQ(cube.pixelColor(2, 2), QColor(0, 0, 0));
+}
+
+// A project's buffers draw before its image, frame after frame: buffer A counts in 255ths of red and the
+// image shows it. A buffer's compile error names its file; a missing buffer file is a bad argument.
+TEST_F(RenderCommand, AProjectsBuffersFeedEachFrameIntoTheNext)
+{
+    WriteText(Dir / "show.frag", "uniform sampler2D iChannel0; uniform vec2 u_resolution;\n"
+                                 "void main() { gl_FragColor = texture2D(iChannel0, gl_FragCoord.xy / "
+                                 "u_resolution); }\n");
+    WriteText(Dir / "count.frag", "void mainImage(out vec4 color, in vec2 at) {\n"
+                                  "  color = texture(iChannel0, at / iResolution.xy) + vec4(1.0 / 255.0);\n"
+                                  "}\n");
+    const auto writeProject = [&](const std::string& bufferFile) {
+        TCanvasBuffers buffers;
+        buffers.Add();
+        buffers.Settings(0).Format = TBufferFormat::RGBA8;
+        buffers.Settings(0).Channels[0] = {TChannelSource::Buffer, 0, TChannelFilter::Nearest};
+        buffers.Settings(0).File = bufferFile;
+        buffers.ImageChannels[0] = {TChannelSource::Buffer, 0, TChannelFilter::Nearest};
+        TMemoryStream stream;
+        WriteProjectHeader(stream, {"", (Dir / "show.frag").string(), ""});
+        TglTextureList textures;
+        TScene scene(textures);
+        scene.WriteToStream(stream);
+        textures.WriteTextureBlock(stream, (Dir / "texture").string() + "/");
+        WriteProjectSettings(stream, {{"mode", "canvas"}, {"buffers", buffers.WriteText()}});
+        WriteFileAtomically(Dir / "count.spr", stream.Bytes());
+    };
+    writeProject("count.frag"); // relative to the project
+
+    TRun run = RunProgram({"render", "--size", "8x8", "--frames", "3", "--output", "n%d.png", "count.spr"},
+                          Dir.Path());
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_EQ(QImage(Q(Dir / ("n" + std::to_string(frame) + ".png"))).pixelColor(4, 4).red(), frame + 1);
+
+    WriteText(Dir / "count.frag", "void mainImage(out vec4 color, in vec2 at) {\n  color = nothing;\n}\n");
+    run = RunProgram({"render", "count.spr"}, Dir.Path());
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_TRUE(run.Err.contains(Q(Dir / "count.frag") + ":2: ")) << run.Err.toStdString();
+
+    writeProject("gone.frag");
+    run = RunProgram({"render", "count.spr"}, Dir.Path());
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_TRUE(run.Err.contains("gone.frag")) << run.Err.toStdString();
 }
