@@ -189,6 +189,7 @@ int RunFirstInstance(QApplication& application, TSingleInstance& instance, const
         bufferEditors.OnActivated = [&](TBasicEditorForm* editor) { mainForm.ActiveEditor = editor; };
         bufferEditors.OnSearchItemClick = [&](QAction* action) { mainForm.EditorMenuItemClicked(action); };
         renderForm.SetBufferEditors(&bufferEditors);
+        logForm.ShowOtherLine = [&](const QString& line) { bufferEditors.ShowLogLine(line); };
         mainForm.OnCompile = [&] { renderForm.CompileProgram(); };
         TLivePreview livePreview(renderForm, {&vertexEditor, &fragmentEditor, &geometryEditor},
                                  QString::fromStdString((dataBase / "data" / "live.ini").string()));

@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -174,6 +175,15 @@ TEST(CanvasBuffers, AnErrorInBufferBKeepsItsLastGoodProgramAndMarksItsEditor)
     ASSERT_TRUE(f.Form.LiveBannerShown());
     EXPECT_TRUE(f.Form.LiveBanner->text().contains("Buffer B")) << f.Form.LiveBanner->text().toStdString();
     EXPECT_GT(f.ShownRed(), 0); // the last good B still draws
+    // Its log line leads to B's editor at the line.
+    f.BufferEditor(1).SynEdit->moveCursor(QTextCursor::Start);
+    f.Log.ShowOtherLine = [&f](const QString& line) { f.Buffers.ShowLogLine(line); };
+    const QList<QListWidgetItem*> lines = f.Log.LogLB->findItems("[buffer B] 0:2", Qt::MatchContains);
+    ASSERT_FALSE(lines.isEmpty());
+    f.Log.LogLB->setCurrentItem(lines.first());
+    f.Log.JumpToError();
+    EXPECT_EQ(f.BufferEditor(1).SynEdit->textCursor().blockNumber(), 1);
+    EXPECT_FALSE(f.Buffers.ShowLogLine("[buffer E] 0:2(3): error: x"));
 
     // Mended: the new program is used, the marks and the banner go.
     f.BufferEditor(1).SetText(kCopyOfA);

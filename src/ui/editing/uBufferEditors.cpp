@@ -1,11 +1,13 @@
 #include "ui/editing/uBufferEditors.h"
 
+#include "core/uLogLine.h"
 #include "gl/uCanvasBuffers.h"
 #include "ui/common/uFormUtils.h"
 #include "ui/common/uTextCodec.h"
 #include "ui/editing/uEditorsForm.h"
 #include "ui/editing/uSynEdit.h"
 
+#include <QApplication>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -82,8 +84,14 @@ void TBufferEditors::Remove(int index)
         return;
     TBufferEditorForm* editor = m_editors[static_cast<std::size_t>(index)];
     m_editors.erase(m_editors.begin() + index);
-    Unplace(editor);
-    delete editor;
+    ReleaseFocus(editor);
+    // A docked editor goes with its page.
+    if (QWidget* page = editor->parentWidget(); page && !editor->isWindow()) {
+        m_editorsForm.PageControl->removeTab(m_editorsForm.PageControl->indexOf(page));
+        delete page;
+    } else {
+        delete editor;
+    }
     UpdateCaptions();
 }
 
@@ -111,8 +119,18 @@ void TBufferEditors::Place(TBufferEditorForm* editor)
     editor->show();
 }
 
+void TBufferEditors::ReleaseFocus(TBufferEditorForm* editor)
+{
+    // The focus must not stay with a widget that leaves its window or goes.
+    if (QWidget* focus = QApplication::focusWidget(); focus && editor->isAncestorOf(focus))
+        focus->clearFocus();
+    if (QWidget* focus = editor->window()->focusWidget(); focus && editor->isAncestorOf(focus))
+        focus->clearFocus();
+}
+
 void TBufferEditors::Unplace(TBufferEditorForm* editor)
 {
+    ReleaseFocus(editor);
     QWidget* page = editor->parentWidget();
     if (page && !editor->isWindow()) {
         const int tab = m_editorsForm.PageControl->indexOf(page);
@@ -162,6 +180,25 @@ void TBufferEditors::ApplyLanguage()
     for (TBufferEditorForm* editor : m_editors)
         editor->ApplyLanguage();
     UpdateCaptions();
+}
+
+bool TBufferEditors::ShowLogLine(const QString& line)
+{
+    static const QString tag = QStringLiteral("[buffer ");
+    const int at = line.indexOf(tag);
+    const int letterAt = at + tag.size();
+    if (at < 0 || letterAt + 1 >= line.size() || line[letterAt + 1] != u']')
+        return false;
+    const int index = line[letterAt].unicode() - 'A';
+    if (index < 0 || index >= Count())
+        return false;
+    // The rest is a fragment shader's compiler line.
+    const std::optional<TLogLineError> error = ParseLogLine("[frag]" + line.mid(letterAt + 2).toStdString());
+    if (!error)
+        return false;
+    Show(index);
+    Editor(index)->ShowLine(error->Line, std::max(error->Column, 1));
+    return true;
 }
 
 void TBufferEditors::UpdateCaptions()

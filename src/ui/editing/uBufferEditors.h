@@ -48,6 +48,9 @@ public:
     // Brings the editor into view and makes it the active one.
     void Show(int index);
     void ApplyLanguage();
+    // A compile log line of a buffer ("[buffer B] 0:12(5): error: ..."): shows that editor at the line.
+    // False for any other line.
+    bool ShowLogLine(const QString& line);
 
     // The editor became the one the user works in.
     std::function<void(TBasicEditorForm*)> OnActivated;
@@ -61,6 +64,7 @@ signals:
 private:
     void Place(TBufferEditorForm* editor);
     void Unplace(TBufferEditorForm* editor);
+    static void ReleaseFocus(TBufferEditorForm* editor);
     void UpdateCaptions();
 
     TEditorsForm& m_editorsForm;

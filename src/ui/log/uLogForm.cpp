@@ -211,9 +211,12 @@ void TLogForm::JumpToError()
     const int row = SelectedLine();
     if (row < 0)
         return;
-    const std::optional<TLogLineError> error = ParseLogLine(ToBytes(LogLB->item(row)->text()));
+    const QString text = LogLB->item(row)->text();
+    const std::optional<TLogLineError> error = ParseLogLine(ToBytes(text));
     if (error && ShowStageLine)
         ShowStageLine(error->Stage, error->Line, std::max(error->Column, 1));
+    else if (!error && ShowOtherLine)
+        ShowOtherLine(text);
 }
 
 // --- saving -----------------------------------------------------------------------------------------

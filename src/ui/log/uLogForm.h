@@ -36,6 +36,8 @@ public:
     std::function<void(TShaderStage)> ClearStageMarks;
     std::function<void(TShaderStage, int line, const QString& message)> MarkStageLine;
     std::function<void(TShaderStage, int line, int column)> ShowStageLine;
+    // A line no stage's editor takes (a buffer's): shows its place where it has one.
+    std::function<void(const QString& line)> ShowOtherLine;
 
     // Appends the current time, ": " and the text, and selects the new line.
     void AddLogEntry(const QString& text);
