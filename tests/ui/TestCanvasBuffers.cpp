@@ -247,4 +247,33 @@ TEST(CanvasBuffers, AProjectKeepsItsBuffersAndAnOlderOneHasNone)
     EXPECT_EQ(buffers.ImageChannels, DefaultChannels());
 }
 
+// The program's order: the main window arranges the editors, the buffers' editors follow its view mode.
+TEST(CanvasBuffers, BufferPagesFollowTheMainWindowsViewMode)
+{
+    TempDir dataBase;
+    TMainForm main(dataBase.Path());
+    TEditorsForm editorsForm;
+    TVertexShaderEditorForm vertex(nullptr);
+    TFragmentShaderEditorForm fragment(nullptr);
+    TGeometryShaderEditorForm geometry(nullptr);
+    TLogForm log;
+    main.AttachWindows(&editorsForm, {&vertex, &fragment, &geometry}, &log);
+    main.SetEditorViewMode(0);
+    TBufferEditors buffers(editorsForm, &main);
+    buffers.SetDocked(main.EditorViewMode != 0);
+    main.OnEditorViewModeChanged = [&](int mode) { buffers.SetDocked(mode != 0); };
+    buffers.Add();
+    EXPECT_TRUE(buffers.Editor(0)->isWindow());
+    main.SetEditorViewMode(1);
+    ASSERT_EQ(editorsForm.PageControl->count(), 4);
+    buffers.Add();
+    ASSERT_EQ(editorsForm.PageControl->count(), 5);
+    EXPECT_EQ(editorsForm.PageControl->tabText(4), "Buffer B");
+    main.SetEditorViewMode(2);
+    EXPECT_EQ(editorsForm.PageControl->count(), 5);
+    main.SetEditorViewMode(0);
+    EXPECT_EQ(editorsForm.PageControl->count(), 3);
+    EXPECT_TRUE(buffers.Editor(1)->isWindow());
+}
+
 } // namespace
