@@ -196,8 +196,11 @@ void TBuffersPanel::ShowPass()
     m_showing = true;
     const int pass = Pass();
     const bool buffer = pass >= 0;
-    for (QWidget* control : std::initializer_list<QWidget*>{RemoveBufferBt, EditBufferBt, FormatCBLab,
-                                                            FormatCB, SizeCBLab, SizeCB, WidthSE, HeightSE})
+    // The buttons keep their places, so a second click never lands on another one.
+    RemoveBufferBt->setEnabled(buffer);
+    EditBufferBt->setEnabled(buffer);
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{FormatCBLab, FormatCB, SizeCBLab, SizeCB, WidthSE, HeightSE})
         control->setVisible(buffer);
     if (buffer) {
         const TBufferSettings& settings = m_buffers.Settings(pass);
