@@ -70,7 +70,11 @@ struct TBuffersFixture : TRenderWindows {
         Form.setModal(false);
         Form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+        const QRect addPlace = panel.AddBufferBt->geometry();
         QTest::mouseClick(panel.AddBufferBt, Qt::LeftButton);
+        QTest::qWait(50); // the layout settles
+        // The button stays where it was: a second click at the same place adds another buffer.
+        EXPECT_EQ(panel.AddBufferBt->geometry(), addPlace);
         QTest::mouseClick(panel.AddBufferBt, Qt::LeftButton);
         ASSERT_EQ(Buffers.Count(), 2);
         BufferEditor(0).SetText(kCounter);
