@@ -84,6 +84,8 @@ public:
     QImage GrabFrame();
     // Asks for a size and a ".png" name and writes a frame of that size there, drawn offscreen.
     void SaveImage();
+    // Asks what to record and records it to PNGs or a video, drawn offscreen (ui/render/uRecordDialog).
+    void Record();
 
     TScene& Scene() { return m_scene; }
     TSceneModel& SceneModel() const { return *m_sceneModel; }
@@ -145,6 +147,7 @@ public:
     QComboBox* BackFaceCB;
     QLabel* FPSLab;
     QPushButton* SaveImageBt;
+    QPushButton* RecordBt;
     QCheckBox* LiveCB;
     QPushButton* PauseTimeBt;
     QPushButton* RestartTimeBt;
