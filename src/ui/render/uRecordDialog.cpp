@@ -75,7 +75,7 @@ QString ProgressText(const TRecordProgress& step)
 } // namespace
 
 TRecordDialog::TRecordDialog(QSize initial, int maximumSide, const QString& folder, QWidget* parent)
-    : QDialog(parent)
+    : QDialog(parent), m_folder(folder)
 {
     setObjectName("RecordDialog");
     setWindowTitle(NamedText("RECORD_CAPTION", "Record"));
@@ -198,7 +198,8 @@ TRecordSettings TRecordDialog::Settings() const
     settings.Frames = FramesOfDuration(DurationEd->value(), settings.Fps);
     settings.Width = WidthEd->value();
     settings.Height = HeightEd->value();
-    const std::string name = ToBytes(WithExtension(FileEd->text().trimmed(), Format()));
+    const QString chosen = QDir(m_folder).absoluteFilePath(FileEd->text().trimmed());
+    const std::string name = ToBytes(WithExtension(chosen, Format()));
     settings.Output = Format() == fmPngSequence ? PngPattern(name) : name;
     return settings;
 }

@@ -47,6 +47,8 @@ private:
     void FormatChanged();
     void Browse();
     void ShowFrameCount();
+
+    QString m_folder; // where a name without a folder goes
 };
 
 // What recording needs of the render window.
