@@ -195,10 +195,10 @@ TVideoWriter::TVideoWriter(const std::filesystem::path& path, int width, int hei
     // name from being read as a protocol.
     const int fd = ::open(s.Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
-        Check(AVERROR(errno), "creating " + s.Temp.string());
+        Check(AVERROR(errno), "creating " + s.Name());
     ::close(fd);
     Check(avio_open(&s.Format->pb, ("file:" + s.Temp.string()).c_str(), AVIO_FLAG_WRITE),
-          "creating " + s.Temp.string());
+          "creating " + s.Name());
     Check(avformat_write_header(s.Format, nullptr), "writing the header of " + s.Name());
 }
 

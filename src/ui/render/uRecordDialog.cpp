@@ -272,6 +272,7 @@ void RecordFromWindow(QWidget* parent, const TRecordTarget& target, QString& fol
     progress.setCancelButtonText(StringText(34, "Cancel"));
     progress.setRange(0, settings->Frames);
     progress.setMinimumDuration(0);
+    progress.setMinimumWidth(320); // the caption stays readable in the title bar
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     progress.setValue(0);
