@@ -83,8 +83,8 @@ TEST(RecordDialog, RecordsPngFramesOfTheWindowsProgramAtTheirTimes)
         Type(dialog->WidthEd, "64");
         Type(dialog->HeightEd, "31"); // odd sides are fine for PNGs
         dialog->FormatCB->setFocus();
-        QTest::keyClick(dialog->FormatCB, Qt::Key_Up); // from MP4 to PNG sequence
-        Type(dialog->FileEd, Q(f.Folder / "shot.png"));
+        QTest::keyClick(dialog->FormatCB, Qt::Key_Up);   // from MP4 to PNG sequence
+        Type(dialog->FileEd, Q(f.Folder / "shot%.png")); // a percent sign is a character, no field
         QTest::keyClick(dialog, Qt::Key_Return);
     });
     QTest::mouseClick(f.Form.RecordBt, Qt::LeftButton);
@@ -94,21 +94,21 @@ TEST(RecordDialog, RecordsPngFramesOfTheWindowsProgramAtTheirTimes)
     const double greens[] = {0.25, 0.5, 0.75, 0.0};
     for (int frame = 0; frame < 4; ++frame) {
         SCOPED_TRACE(frame);
-        const QImage image(Q(f.Folder / ("shot_000" + std::to_string(frame) + ".png")));
+        const QImage image(Q(f.Folder / ("shot%_000" + std::to_string(frame) + ".png")));
         ASSERT_EQ(image.size(), QSize(64, 31));
         const QColor pixel = image.pixelColor(48, 15);
         EXPECT_NEAR(pixel.redF(), 48.5 / 64, 0.01);
         EXPECT_NEAR(pixel.greenF(), greens[frame], 0.01);
     }
-    EXPECT_EQ(f.FilesNamed("shot_"), 4);
+    EXPECT_EQ(f.FilesNamed("shot%_"), 4);
 
     // Recording over them asks first; Abort leaves them as they were.
-    const auto written = std::filesystem::last_write_time(f.Folder / "shot_0000.png");
+    const auto written = std::filesystem::last_write_time(f.Folder / "shot%_0000.png");
     QString question;
     WhenModal<TRecordDialog>([&](TRecordDialog* dialog) {
         EXPECT_EQ(QFileInfo(dialog->FileEd->text()).absolutePath(), Q(f.Folder.Path())); // the last folder
         dialog->FormatCB->setCurrentIndex(TRecordDialog::fmPngSequence);
-        Type(dialog->FileEd, Q(f.Folder / "shot.png"));
+        Type(dialog->FileEd, Q(f.Folder / "shot%.png"));
         WhenModal<QMessageBox>([&](QMessageBox* box) {
             question = box->text();
             box->button(QMessageBox::Abort)->click();
@@ -116,8 +116,8 @@ TEST(RecordDialog, RecordsPngFramesOfTheWindowsProgramAtTheirTimes)
         QTest::keyClick(dialog, Qt::Key_Return);
     });
     QTest::mouseClick(f.Form.RecordBt, Qt::LeftButton);
-    EXPECT_TRUE(question.contains("shot_0000.png")) << question.toStdString();
-    EXPECT_EQ(std::filesystem::last_write_time(f.Folder / "shot_0000.png"), written);
+    EXPECT_TRUE(question.contains("shot%_0000.png")) << question.toStdString();
+    EXPECT_EQ(std::filesystem::last_write_time(f.Folder / "shot%_0000.png"), written);
 }
 
 TEST(RecordDialog, CancelInTheProgressDialogKeepsAShorterVideo)

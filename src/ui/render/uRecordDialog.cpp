@@ -46,16 +46,25 @@ QString WithExtension(const QString& name, TRecordDialog::TFormat format)
     return stem + Extension(format);
 }
 
-// A PNG name the user chose as a frame pattern: kept when it has one frame field, else its percent signs
-// are escaped and "_%04d" goes before the extension.
+std::string EscapePercent(const std::string& text)
+{
+    std::string escaped;
+    for (const char c : text)
+        escaped += c == '%' ? std::string("%%") : std::string(1, c);
+    return escaped;
+}
+
+// The frame pattern of a PNG name the user chose: a file name with one frame field is kept, any other
+// gets "_%04d" before its extension; every other percent sign, the folder's too, is a plain character.
 std::string PngPattern(const std::string& name)
 {
-    if (HasFrameField(name))
-        return name;
-    std::string escaped;
-    for (const char c : name.substr(0, name.size() - 4))
-        escaped += c == '%' ? std::string("%%") : std::string(1, c);
-    return escaped + "_%04d" + name.substr(name.size() - 4);
+    const std::size_t slash = name.rfind('/');
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::string folder = EscapePercent(name.substr(0, start));
+    const std::string file = name.substr(start);
+    if (HasFrameField(file))
+        return folder + file;
+    return folder + EscapePercent(file.substr(0, file.size() - 4)) + "_%04d" + file.substr(file.size() - 4);
 }
 
 QString SecondsSuffix()
