@@ -1,6 +1,6 @@
-// Recording 1280x720 of an animated canvas to MP4, against the same frames drawn into memory only (the
-// floor), with the encoder on a worker thread and in turn with the drawing. Figures: frames per second
-// and the ratios. Mesa's surfaceless EGL platform; no display needed.
+// Recording 1280x720 of an animated canvas to MP4 (and, for comparison, to PNGs), against the same frames
+// drawn into memory only (the floor), with the writing on a worker thread and in turn with the drawing.
+// Figures: frames per second and the ratios. Mesa's surfaceless EGL platform; no display needed.
 #include <epoxy/gl.h>
 
 #include "RatioReporter.h"
@@ -69,14 +69,14 @@ void BM_DrawToMemory(benchmark::State& state)
     SetFps(state);
 }
 
-void RecordFrames(benchmark::State& state, bool overlap)
+void RecordFrames(benchmark::State& state, bool overlap, const char* output = "bench.mp4")
 {
     TRecordSettings settings;
     settings.Frames = kFrames;
     settings.Fps = 60;
     settings.Width = kWidth;
     settings.Height = kHeight;
-    settings.Output = g_canvas->Folder.filePath("bench.mp4").toStdString();
+    settings.Output = g_canvas->Folder.filePath(output).toStdString();
     settings.Overlap = overlap;
     for (auto _ : state) {
         TRecordingInputs inputs;
@@ -93,9 +93,19 @@ void BM_RecordMp4InTurn(benchmark::State& state)
 {
     RecordFrames(state, false);
 }
+void BM_RecordPngOverlapped(benchmark::State& state)
+{
+    RecordFrames(state, true, "bench_%04d.png");
+}
+void BM_RecordPngInTurn(benchmark::State& state)
+{
+    RecordFrames(state, false, "bench_%04d.png");
+}
 BENCHMARK(BM_DrawToMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_RecordMp4Overlapped)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_RecordMp4InTurn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_RecordPngOverlapped)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_RecordPngInTurn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 
@@ -115,7 +125,9 @@ int main(int argc, char* argv[])
         }
         g_canvas = &canvas;
         TRatioReporter reporter({{"BM_DrawToMemory", "BM_RecordMp4Overlapped", 2.0, {}},
-                                 {"BM_DrawToMemory", "BM_RecordMp4InTurn", 2.0, {}}});
+                                 {"BM_DrawToMemory", "BM_RecordMp4InTurn", 2.0, {}},
+                                 {"BM_DrawToMemory", "BM_RecordPngOverlapped", 2.0, {}},
+                                 {"BM_DrawToMemory", "BM_RecordPngInTurn", 2.0, {}}});
         benchmark::RunSpecifiedBenchmarks(&reporter);
         g_canvas = nullptr;
     }

@@ -64,7 +64,7 @@ AVPixelFormat PixelFormatOf(QImage::Format format)
 void SetEncoderOptions(const std::string& codec, AVDictionary** options)
 {
     if (codec == "libx264") {
-        av_dict_set(options, "preset", "fast", 0);
+        av_dict_set(options, "preset", "veryfast", 0);
         av_dict_set(options, "crf", "18", 0);
     } else {
         // libvpx's default is its slowest search; constant quality needs a bit rate of 0.
