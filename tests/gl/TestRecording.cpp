@@ -175,6 +175,33 @@ TEST_F(Recording, VideosReadBackWithTheirFrameCountSizeAndDuration)
     EXPECT_TRUE(TemporaryFiles().empty());
 }
 
+// Whatever layout a frame comes in, its colours reach the video unswapped.
+TEST_F(Recording, TheWriterTakesFramesInAnyImageFormat)
+{
+    const QImage::Format formats[] = {QImage::Format_RGB32,    QImage::Format_ARGB32_Premultiplied,
+                                      QImage::Format_RGB888,   QImage::Format_BGR888,
+                                      QImage::Format_RGBA8888, QImage::Format_RGB16};
+    const QColor orange(200, 100, 50);
+    for (const QImage::Format format : formats) {
+        SCOPED_TRACE(format);
+        QImage frame(32, 16, QImage::Format_RGB32);
+        frame.fill(orange);
+        frame = frame.convertToFormat(format);
+        const std::filesystem::path video = Dir / "formats.webm";
+        {
+            TVideoWriter writer(video, 32, 16, 10);
+            for (int i = 0; i < 3; ++i)
+                writer.Write(frame);
+            writer.Finish();
+            EXPECT_EQ(writer.FramesWritten(), 3);
+        }
+        const QColor pixel = DecodedFrame(video, 1, Dir / "decoded.png").pixelColor(16, 8);
+        EXPECT_NEAR(pixel.red(), orange.red(), 8) << pixel.name().toStdString();
+        EXPECT_NEAR(pixel.green(), orange.green(), 8) << pixel.name().toStdString();
+        EXPECT_NEAR(pixel.blue(), orange.blue(), 8) << pixel.name().toStdString();
+    }
+}
+
 TEST_F(Recording, AStopKeepsWhatWasWrittenAndNoTemporaryFiles)
 {
     constexpr int kWidth = 64, kHeight = 32;

@@ -123,15 +123,25 @@ TEST(RecordDialog, RecordsPngFramesOfTheWindowsProgramAtTheirTimes)
 TEST(RecordDialog, CancelInTheProgressDialogKeepsAShorterVideo)
 {
     TRecordFixture f;
+    QString warning;
     WhenModal<TRecordDialog>([&](TRecordDialog* dialog) {
         Type(dialog->DurationEd, QLocale().toString(100)); // 3000 frames: Cancel comes long before the end
         Type(dialog->WidthEd, "64");
-        Type(dialog->HeightEd, "32");
+        Type(dialog->HeightEd, "33");
         Type(dialog->FileEd, Q(f.Folder / "long.mp4"));
-        WhenModal<QProgressDialog>([](QProgressDialog* progress) {
-            QPushButton* cancel = progress->findChild<QPushButton*>();
-            ASSERT_NE(cancel, nullptr);
-            QTest::mouseClick(cancel, Qt::LeftButton);
+        // An odd side cannot be a video: the dialog says so and stays for the fix.
+        WhenModal<QMessageBox>([&, dialog](QMessageBox* box) {
+            warning = box->text();
+            box->button(QMessageBox::Ok)->click();
+            QTimer::singleShot(0, dialog, [dialog] {
+                Type(dialog->HeightEd, "32");
+                WhenModal<QProgressDialog>([](QProgressDialog* progress) {
+                    QPushButton* cancel = progress->findChild<QPushButton*>();
+                    ASSERT_NE(cancel, nullptr);
+                    QTest::mouseClick(cancel, Qt::LeftButton);
+                });
+                QTest::keyClick(dialog, Qt::Key_Return);
+            });
         });
         QTest::keyClick(dialog, Qt::Key_Return);
     });
@@ -141,6 +151,8 @@ TEST(RecordDialog, CancelInTheProgressDialogKeepsAShorterVideo)
     EXPECT_GE(probe.Frames, 1);
     EXPECT_LT(probe.Frames, 3000);
     EXPECT_EQ(probe.Width, 64);
+    EXPECT_EQ(probe.Height, 32);
+    EXPECT_TRUE(warning.contains("even")) << warning.toStdString();
     EXPECT_EQ(f.FilesNamed(".tmp-"), 0);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // no dialog left behind
 }
