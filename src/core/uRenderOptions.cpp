@@ -23,14 +23,19 @@ template <class T> std::optional<T> ParseNumber(std::string_view text)
     return value;
 }
 
-bool EndsWithPng(std::string_view path)
+bool EndsWith(std::string_view path, std::string_view suffix)
 {
-    if (path.size() < 4)
+    if (path.size() < suffix.size())
         return false;
-    std::string tail(path.substr(path.size() - 4));
+    std::string tail(path.substr(path.size() - suffix.size()));
     for (char& c : tail)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return tail == ".png";
+    return tail == suffix;
+}
+
+bool EndsWithPng(std::string_view path)
+{
+    return EndsWith(path, ".png");
 }
 
 struct TFieldScan {
@@ -92,6 +97,19 @@ std::string FramePath(std::string_view pattern, int frame)
     return path;
 }
 
+int FramesOfDuration(double seconds, double fps)
+{
+    const double frames = std::round(seconds * fps);
+    if (!(frames >= 1 && frames <= kMaxRenderFrames))
+        return 0;
+    return static_cast<int>(frames);
+}
+
+bool IsVideoName(std::string_view path)
+{
+    return EndsWith(path, ".mp4") || EndsWith(path, ".webm");
+}
+
 std::string DefaultRenderOutput(const TRenderOptions& options)
 {
     const std::string stem = std::filesystem::path(options.File).stem().string();
@@ -102,6 +120,8 @@ TRenderOptions ParseRenderOptions(const std::vector<std::string>& args)
 {
     TRenderOptions options;
     bool haveFile = false;
+    bool haveFrames = false;
+    std::optional<double> duration;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const auto value = [&]() -> const std::string& {
@@ -134,6 +154,12 @@ TRenderOptions ParseRenderOptions(const std::vector<std::string>& args)
                 throw ERenderOptions("--frames takes a count from 1 to " + std::to_string(kMaxRenderFrames) +
                                      ", not \"" + text + "\"");
             options.Frames = *frames;
+            haveFrames = true;
+        } else if (arg == "--duration") {
+            const std::string& text = value();
+            duration = ParseNumber<double>(text);
+            if (!duration || *duration <= 0)
+                throw ERenderOptions("--duration takes seconds above 0, not \"" + text + "\"");
         } else if (arg == "--fps") {
             const std::string& text = value();
             const auto fps = ParseNumber<double>(text);
@@ -164,10 +190,24 @@ TRenderOptions ParseRenderOptions(const std::vector<std::string>& args)
     const TFileStage kind = StageOfFile(options.File);
     if (kind != TFileStage::Fragment && kind != TFileStage::Program && kind != TFileStage::Project)
         throw ERenderOptions("FILE must be a .frag, .glsl or .spr file, not \"" + options.File + "\"");
+    if (duration && haveFrames)
+        throw ERenderOptions("--frames and --duration both give the frame count: use one of them");
+    if (duration) {
+        options.Frames = FramesOfDuration(*duration, options.Fps);
+        if (options.Frames == 0)
+            throw ERenderOptions("--duration at this --fps gives no frame or more than " +
+                                 std::to_string(kMaxRenderFrames));
+    }
     if (options.Output.empty())
         options.Output = DefaultRenderOutput(options);
+    if (IsVideoName(options.Output)) {
+        if (options.Width % 2 != 0 || options.Height % 2 != 0)
+            throw ERenderOptions("a video needs an even width and height, not " +
+                                 std::to_string(options.Width) + "x" + std::to_string(options.Height));
+        return options;
+    }
     if (!EndsWithPng(options.Output))
-        throw ERenderOptions("the output must be a .png file, not \"" + options.Output + "\"");
+        throw ERenderOptions("the output must be a .png, .mp4 or .webm file, not \"" + options.Output + "\"");
     const TFieldScan scan = ScanPattern(
         options.Output, [](int) {}, [](std::string_view) {});
     if (!scan.Valid || scan.Fields > 1)
@@ -186,19 +226,21 @@ std::string RenderUsage()
            "\n"
            "Without \"render\": starts the editor; -o opens a .vert, .frag, .geo, .glsl or .spr file.\n"
            "\n"
-           "render draws FILE without a window and writes PNG images. FILE is a fragment shader\n"
-           "(.frag, drawn on a canvas; Shadertoy shaders with mainImage work as they are), a shader\n"
-           "program file (.glsl, drawn on a canvas) or a project (.spr, drawn as it was saved).\n"
-           "  --size WxH          image size in pixels (default 800x450)\n"
+           "render draws FILE without a window and writes PNG images or a video. FILE is a fragment\n"
+           "shader (.frag, drawn on a canvas; Shadertoy shaders with mainImage work as they are), a\n"
+           "shader program file (.glsl, drawn on a canvas) or a project (.spr, drawn as it was saved).\n"
+           "  --size WxH          image size in pixels (default 800x450; even sides for a video)\n"
            "  --time SECONDS      shader time of the first frame (default 0)\n"
            "  --frames N          render a sequence of N frames (default 1)\n"
+           "  --duration SECONDS  render a sequence this long at --fps (instead of --frames)\n"
            "  --fps F             frames per second of a sequence (default 30)\n"
            "  --output PATH       the .png to write; a sequence needs a frame field such as\n"
-           "                      frame_%04d.png (default: FILE's name with .png)\n"
+           "                      frame_%04d.png (default: FILE's name with .png); a name ending\n"
+           "                      in .mp4 (H.264) or .webm (VP9) writes the frames as one video\n"
            "  --uniform NAME=VALUE  sets a uniform of the shader (repeatable; vectors as 1,0.5,0)\n"
            "\n"
            "Exit status: 0 written, 1 the shader did not compile or link (messages on stderr as\n"
-           "FILE:LINE: message) or an image could not be written, 2 bad arguments.\n"
+           "FILE:LINE: message) or an image or the video could not be written, 2 bad arguments.\n"
            "  --help              this text\n"
            "  --version           the program's version\n";
 }

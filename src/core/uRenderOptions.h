@@ -19,9 +19,9 @@ struct TRenderOptions {
     int Width = 800;  // --size WxH
     int Height = 450;
     double Time = 0;    // --time SECONDS: the shader time of the first frame
-    int Frames = 1;     // --frames N
+    int Frames = 1;     // --frames N, or --duration SECONDS times the rate
     double Fps = 30;    // --fps F: the time step between frames is 1 / F
-    std::string Output; // --output PATH; empty: beside nothing, in the working folder, named after File
+    std::string Output; // --output PATH (PNG or video); empty: in the working folder, named after File
     std::vector<std::string> Uniforms; // --uniform name=value, in the order given
 };
 
@@ -31,7 +31,8 @@ constexpr int kMaxRenderSide = 16384;
 
 // `args` are the words after "render". Raises ERenderOptions for an unknown option, a missing or bad
 // value, a missing FILE or more than one, a FILE not named .frag, .glsl or .spr, an output that is not
-// ".png", and a sequence (frames > 1) whose output has no frame number field.
+// ".png", ".mp4" or ".webm", a PNG sequence (frames > 1) whose output has no frame number field, a video
+// of an odd width or height, and --frames with --duration.
 TRenderOptions ParseRenderOptions(const std::vector<std::string>& args);
 
 // The output name when none was given: the file's stem with ".png", or "_%04d.png" for a sequence.
@@ -43,6 +44,13 @@ bool HasFrameField(std::string_view pattern);
 // The pattern with its frame field replaced by `frame` (zero-padded to N digits for "%0Nd") and "%%"
 // by "%". A pattern without a field is returned with only its "%%" replaced.
 std::string FramePath(std::string_view pattern, int frame);
+
+// The frame count of `seconds` at `fps`, rounded to the nearest frame; 0 when that is not from 1 to
+// kMaxRenderFrames.
+int FramesOfDuration(double seconds, double fps);
+
+// Whether `path` names a video the recorder writes: ".mp4" or ".webm", in any case.
+bool IsVideoName(std::string_view path);
 
 // The usage text of `shadeforge --help`.
 std::string RenderUsage();

@@ -9,15 +9,13 @@
 #include "gl/uFrameRenderer.h"
 #include "gl/uHeadlessContext.h"
 #include "gl/uProjectFile.h"
+#include "gl/uRecording.h"
 #include "gl/uScene.h"
 #include "gl/uShaderInputs.h"
 #include "gl/uShadertoySource.h"
 #include "gl/uUniformValues.h"
 #include "gl/uglShader.h"
 #include "gl/uglTextureList.h"
-
-#include <QBuffer>
-#include <QImageWriter>
 
 #include <array>
 #include <cmath>
@@ -118,16 +116,13 @@ bool Blank(const std::string& text)
     return text.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
-// The PNG of `image`, written whole or not at all.
-void WritePng(const QImage& image, const std::string& path)
+// The progress line: frame N/M and, once a few frames give a fair mean, the time left.
+void ShowProgress(std::ostream& errors, const TRecordProgress& progress)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image))
-        throw EShadeforge("the image could not be encoded: " + writer.errorString().toStdString());
-    WriteFileAtomically(path, bytes.toStdString());
+    errors << "\rframe " << progress.Done << '/' << progress.Total;
+    if (progress.Done < progress.Total)
+        errors << ", " << static_cast<long long>(std::ceil(progress.SecondsLeft)) << " s left";
+    errors << "\x1b[K" << std::flush; // clears what a longer line before left
 }
 
 } // namespace
@@ -228,26 +223,34 @@ int RunRenderCommand(const TRenderOptions& options, std::ostream& errors, bool p
             return rsBadArguments;
         }
 
-    // The clock stands still between frames: frame i is drawn at Time + i / Fps.
-    std::int64_t now = 0;
-    TShaderInputs inputs([&now] { return now; });
+    TRecordSettings settings;
+    settings.Start = options.Time;
+    settings.Frames = options.Frames;
+    settings.Fps = options.Fps;
+    settings.Width = options.Width;
+    settings.Height = options.Height;
+    settings.Output = options.Output;
+    TRecordingInputs inputs;
     TFrameRenderer renderer;
     renderer.Uniforms = &uniforms;
-    for (int frame = 0; frame < options.Frames; ++frame) {
-        now = static_cast<std::int64_t>(std::llround((options.Time + frame / options.Fps) * 1e9));
-        const std::string path = FramePath(options.Output, frame);
-        try {
-            WritePng(renderer.RenderImage(scene, program.get(), &inputs, options.Width, options.Height),
-                     path);
-        } catch (const EShadeforge& error) {
-            errors << (progress ? "\n" : "") << path << ": " << error.what() << '\n';
-            return rsFailed;
-        }
-        inputs.FrameDrawn();
-        if (progress && options.Frames > 1)
-            errors << "\rframe " << frame + 1 << '/' << options.Frames << std::flush;
+    const bool showProgress = progress && (options.Frames > 1 || IsVideoName(options.Output));
+    try {
+        Record(
+            settings,
+            [&](double time, int) {
+                return renderer.RenderImage(scene, program.get(), &inputs.At(time), options.Width,
+                                            options.Height);
+            },
+            [&](const TRecordProgress& step) {
+                if (showProgress)
+                    ShowProgress(errors, step);
+                return true;
+            });
+    } catch (const EShadeforge& error) {
+        errors << (showProgress ? "\n" : "") << error.what() << '\n';
+        return rsFailed;
     }
-    if (progress && options.Frames > 1)
+    if (showProgress)
         errors << '\n';
     return rsWritten;
 }

@@ -9,6 +9,7 @@
 #include "gl/uglShader.h"
 #include "gl/uglTextureList.h"
 #include "support/TempDir.h"
+#include "support/VideoProbe.h"
 
 #include <QColor>
 #include <QImage>
@@ -130,6 +131,27 @@ TEST_F(RenderCommand, ASequenceStepsTimeAndFrameAtTheGivenRate)
     EXPECT_FALSE(run.Err.contains("frame")); // no progress line when stderr is no terminal
 }
 
+TEST_F(RenderCommand, ADurationToAVideoWritesOneFileFFmpegReads)
+{
+    WriteText(Dir / "x.frag", kGradient);
+    const TRun run =
+        RunProgram({"render", "--duration", "1", "--fps", "10", "x.frag", "-o", "out.mp4"}, Dir.Path());
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.isEmpty()) << run.Err.toStdString(); // no encoder chatter, no progress off a terminal
+    const TVideoProbe probe = ProbeVideo(Dir / "out.mp4");
+    ASSERT_TRUE(probe.Valid) << probe.Error;
+    EXPECT_EQ(probe.Codec, "h264");
+    EXPECT_EQ(probe.Frames, 10);
+    EXPECT_EQ(probe.Width, 800);
+    EXPECT_EQ(probe.Height, 450);
+    EXPECT_NEAR(probe.Duration, 1.0, 0.02);
+    // A video that cannot be written fails with its reason and leaves no file behind.
+    const TRun failed =
+        RunProgram({"render", "--frames", "2", "x.frag", "-o", Q(Dir / "missing" / "out.webm")}, Dir.Path());
+    EXPECT_EQ(failed.Status, 1);
+    EXPECT_TRUE(failed.Err.contains("No such file or directory")) << failed.Err.toStdString();
+}
+
 TEST_F(RenderCommand, ABrokenShaderExitsWithOneAndItsFileAndLine)
 {
     WriteText(Dir / "broken.frag", "uniform float u_time;\n"
@@ -153,6 +175,8 @@ TEST_F(RenderCommand, BadArgumentsExitWithTwoAndHelpAndVersionNeedNoWindow)
         {"render", "--colour", "gradient.frag"},
         {"render", "missing.frag"},  // no such file
         {"render", "gradient.vert"}, // not a kind it draws
+        {"render", "--frames", "10", "--duration", "1", "gradient.frag", "-o", "v.mp4"},
+        {"render", "--size", "65x32", "gradient.frag", "-o", "v.webm"}, // yuv420p needs even sides
     };
     for (const QStringList& arguments : bad) {
         const TRun run = RunProgram(arguments, Dir.Path());

@@ -30,6 +30,16 @@ TEST(RenderOptions, ReadsEveryOptionAndFallsBackToTheDefaults)
     EXPECT_EQ(all.Output, "out/f_%04d.png");
     EXPECT_EQ(all.Uniforms, (Words{"speed=2", "tint=1,0,0"}));
     EXPECT_EQ(ParseRenderOptions({"--frames", "3", "p.glsl"}).Output, "p_%04d.png");
+
+    // A duration gives the frame count at the rate, wherever --fps stands; a video needs no frame field.
+    const std::pair<Words, int> durations[] = {
+        {{"--duration", "2", "--fps", "24", "a.frag", "-o", "a.mp4"}, 48},
+        {{"--fps", "10", "--duration", "1", "a.frag", "-o", "A.WEBM"}, 10},
+        {{"--duration", "0.5", "a.frag", "-o", "f_%03d.png"}, 15}, // the default 30 frames per second
+        {{"--duration", "0.01", "--fps", "60", "a.frag", "-o", "one.png"}, 1}, // rounds to one frame
+    };
+    for (const auto& [words, frames] : durations)
+        EXPECT_EQ(ParseRenderOptions(words).Frames, frames) << words[1];
 }
 
 TEST(RenderOptions, RefusesWhatItCannotUse)
@@ -47,7 +57,14 @@ TEST(RenderOptions, RefusesWhatItCannotUse)
         {"--frames", "0", "a.frag"},       // nothing to draw
         {"--frames", "-3", "a.frag"},
         {"--fps", "0", "a.frag"},                         // no time step
-        {"--output", "a.jpg", "a.frag"},                  // only PNG is written
+        {"--output", "a.jpg", "a.frag"},                  // only PNG and video are written
+        {"--frames", "2", "--duration", "1", "a.frag"},   // two frame counts
+        {"--duration", "0", "a.frag"},                    // nothing to draw
+        {"--duration", "0.001", "--fps", "10", "a.frag"}, // not even one frame
+        {"--duration", "1e300", "a.frag"},                // beyond any sequence
+        {"--duration", "-1", "a.frag"},
+        {"--size", "101x50", "-o", "a.mp4", "a.frag"}, // yuv420p needs even sides
+        {"--size", "100x51", "-o", "a.webm", "a.frag"},
         {"--frames", "2", "--output", "a.png", "a.frag"}, // a sequence would overwrite one file
         {"--output", "a_%s.png", "a.frag"},               // not a frame field: never a printf format
         {"--output", "%d_%d.png", "a.frag"},              // two fields

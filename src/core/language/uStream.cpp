@@ -66,16 +66,6 @@ std::string ReadUpTo(int fd, std::size_t limit, std::size_t sizeHint, const std:
     return bytes;
 }
 
-// A name of our own beside `path`: "<name>.tmp-<process id>-<number>". Writers open it with O_EXCL, so two
-// never share a temporary file; RemoveStaleTempFiles knows the pattern.
-std::filesystem::path TempPathBeside(const std::filesystem::path& path)
-{
-    static std::atomic<unsigned> counter{0};
-    std::filesystem::path temp = path;
-    temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    return temp;
-}
-
 // "<name>.tmp-<pid>-<number>": the process id of a temporary file of WriteFileAtomically, or 0.
 pid_t TempFileOwner(const std::string& name)
 {
@@ -95,6 +85,14 @@ pid_t TempFileOwner(const std::string& name)
 }
 
 } // namespace
+
+std::filesystem::path TempPathBeside(const std::filesystem::path& path)
+{
+    static std::atomic<unsigned> counter{0};
+    std::filesystem::path temp = path;
+    temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    return temp;
+}
 
 std::int64_t TStream::Remaining() const
 {

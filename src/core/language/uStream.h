@@ -102,6 +102,10 @@ void WriteFileAtomically(const std::filesystem::path& path, const std::string& b
 // is no regular file, EStreamError on other failures.
 void CopyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// A temporary name of our own beside `path`: "<name>.tmp-<process id>-<number>". Writers open it with
+// O_EXCL, so two never share a temporary file; RemoveStaleTempFiles knows the pattern.
+std::filesystem::path TempPathBeside(const std::filesystem::path& path);
+
 // Removes the temporary files WriteFileAtomically leaves in `folder` when its process dies midway (their
 // names end in ".tmp-<process id>-<number>"); files of processes still running stay. Returns how many
 // went.

@@ -17,6 +17,7 @@
 #include "ui/render/uNewObjectForm.h"
 #include "ui/render/uObjPropertiesTree.h"
 #include "ui/render/uPostProcessingSettingsForm.h"
+#include "ui/render/uRecordDialog.h"
 #include "ui/render/uRenderPanel.h"
 #include "ui/render/uSceneModel.h"
 #include "ui/render/uTextureForm.h"
@@ -262,8 +263,10 @@ void TRenderForm::CreateControls()
     FPSLab = new QLabel("FPS: 0.000", SettingsGroup);
     FPSLab->setObjectName("FPSLab");
     SaveImageBt = button("SaveImageBt");
+    RecordBt = button("RecordBt");
     bottomRow->addWidget(FPSLab, 1);
     bottomRow->addWidget(SaveImageBt);
+    bottomRow->addWidget(RecordBt);
     column->addLayout(bottomRow);
 
     connect(ObjectsVST->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -323,6 +326,7 @@ void TRenderForm::CreateControls()
     });
     connect(PostProcessingShaderBt, &QPushButton::clicked, this, &TRenderForm::EditPostProcessingSize);
     connect(SaveImageBt, &QPushButton::clicked, this, &TRenderForm::SaveImage);
+    connect(RecordBt, &QPushButton::clicked, this, &TRenderForm::Record);
 
     ObjPropertiesVST->TextureCaption = [this](int number) {
         return DecodeText(TextureList().TextureCaption(number));
@@ -482,6 +486,7 @@ void TRenderForm::ApplyLanguage()
     for (const auto& [button, number] : buttons)
         button->setText(text(button, number));
     ApplyTimeButtonText();
+    RecordBt->setText(NamedText("RECORD_BUTTON", "Record..."));
     ModeCBLab->setText(NamedText("RENDER_MODE", "&Show:"));
     ModeCB->setItemText(0, NamedText("RENDER_MODE_SCENE", "Scene"));
     ModeCB->setItemText(1, NamedText("RENDER_MODE_CANVAS", "Canvas"));
@@ -939,6 +944,25 @@ void TRenderForm::SaveImage()
                                   WithName(StringText(190, "The image could not be saved to %s."), name));
         return;
     }
+}
+
+void TRenderForm::Record()
+{
+    if (!ContextReady || !MakeCurrent())
+        return;
+    TRecordTarget target;
+    target.PanelSize = QSize(RenderPanel->PixelWidth(), RenderPanel->PixelHeight());
+    target.MaximumSide = TgluFrameBufferObject::MaxSize();
+    if (ProjectFileName && !ProjectFileName().isEmpty())
+        target.ProjectFolder = QFileInfo(ProjectFileName()).absolutePath();
+    // Drawn offscreen as Save image does, with the window's scene, program and uniform values; the
+    // events between frames may have made the panel current meanwhile.
+    target.Render = [this](TShaderInputs& inputs, int width, int height) {
+        inputs.SetMouse(ShaderInputs.MouseX(), ShaderInputs.MouseY());
+        return MakeCurrent() ? m_renderer.RenderImage(m_scene, m_shaderProgram.get(), &inputs, width, height)
+                             : QImage();
+    };
+    RecordFromWindow(this, target, m_imageFolder);
 }
 
 // --- settings ----------------------------------------------------------------------------------------

@@ -86,6 +86,8 @@ public:
     QImage GrabFrame();
     // Asks for a size and a ".png" name and writes a frame of that size there, drawn offscreen.
     void SaveImage();
+    // Asks what to record and records it to PNGs or a video, drawn offscreen (ui/render/uRecordDialog).
+    void Record();
 
     // The editors of a canvas's buffers; set once before Initialize (none: a canvas has no buffers).
     void SetBufferEditors(TBufferEditors* editors);
@@ -164,6 +166,7 @@ public:
     QComboBox* BackFaceCB;
     QLabel* FPSLab;
     QPushButton* SaveImageBt;
+    QPushButton* RecordBt;
     QCheckBox* LiveCB;
     QPushButton* PauseTimeBt;
     QPushButton* RestartTimeBt;
