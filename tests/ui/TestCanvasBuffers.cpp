@@ -12,13 +12,17 @@
 #include "ui/editing/uEditorsForm.h"
 #include "ui/render/uBuffersPanel.h"
 #include "ui/render/uLivePreview.h"
+#include "ui/render/uRecordDialog.h"
 #include "ui/render/uRenderPanel.h"
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 
 namespace {
@@ -278,6 +282,38 @@ TEST(CanvasBuffers, BufferPagesFollowTheMainWindowsViewMode)
     main.SetEditorViewMode(0);
     EXPECT_EQ(editorsForm.PageControl->count(), 3);
     EXPECT_TRUE(buffers.Editor(1)->isWindow());
+}
+
+// A recording draws the buffers at its own size from zero, frame after frame, while the panel waits: frame
+// i of the counter shows i + 1.
+TEST(CanvasBuffers, ARecordingCarriesTheBuffersFromFrameToFrame)
+{
+    TBuffersFixture f;
+    f.AddCounterAndCopy();
+    f.Form.CompileAndRun(false);
+    ASSERT_TRUE(f.Form.isVisible());
+    for (int i = 0; i < 3; ++i)
+        f.ShownRed(); // the panel's buffers are well on
+    WhenModal<TRecordDialog>([&](TRecordDialog* dialog) {
+        dialog->StartEd->setValue(0);
+        dialog->DurationEd->setValue(1);
+        dialog->FpsEd->setValue(12);
+        dialog->WidthEd->setValue(40);
+        dialog->HeightEd->setValue(20);
+        dialog->FormatCB->setCurrentIndex(TRecordDialog::fmPngSequence);
+        dialog->FileEd->setText(Q(f.Folder / "count.png"));
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    QTest::mouseClick(f.Form.RecordBt, Qt::LeftButton);
+    for (int frame = 0; frame < 12; ++frame) {
+        SCOPED_TRACE(frame);
+        const QImage image(
+            Q(f.Folder /
+              ("count_" + QStringLiteral("%1").arg(frame, 4, 10, QChar('0')).toStdString() + ".png")));
+        ASSERT_EQ(image.size(), QSize(40, 20));
+        EXPECT_EQ(image.pixelColor(20, 10).red(), frame + 1);
+    }
+    f.Form.hide();
 }
 
 } // namespace

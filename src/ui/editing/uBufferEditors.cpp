@@ -19,12 +19,16 @@ TBufferEditorForm::TBufferEditorForm(QWidget* parent) : TBasicEditorForm(nullptr
 
 QString TBufferEditorForm::DefaultSource() const
 {
-    // Channel 0 of a new buffer is its own last frame: a trail that fades.
+    // Channel 0 of a new buffer is its own last frame: a spot that leaves a fading trail, moving by itself
+    // or following the pointer while the button is down.
     return QStringLiteral("void mainImage(out vec4 fragColor, in vec2 fragCoord)\n"
                           "{\n"
                           "    vec2 uv = fragCoord / iResolution.xy;\n"
                           "    vec4 last = texture(iChannel0, uv);\n"
-                          "    float spot = smoothstep(20.0, 0.0, length(fragCoord - iMouse.xy));\n"
+                          "    vec2 at = iMouse.z > 0.0 ? iMouse.xy\n"
+                          "                             : iResolution.xy * (0.5 + 0.35 * vec2(cos(iTime * "
+                          "2.0), sin(iTime * 3.0)));\n"
+                          "    float spot = smoothstep(20.0, 0.0, length(fragCoord - at));\n"
                           "    fragColor = max(last * 0.98, vec4(spot));\n"
                           "}\n");
 }

@@ -861,7 +861,8 @@ void TRenderForm::RenderFrame()
 {
     m_frameStart = QDateTime::currentMSecsSinceEpoch();
     FrameTimer.Update();
-    if (!Drawing() || !MakeCurrent())
+    // A recording draws the scene's buffers at its own size: panel frames in between would clear them.
+    if (m_recording || !Drawing() || !MakeCurrent())
         return;
     const int w = RenderPanel->PixelWidth(), h = RenderPanel->PixelHeight();
     if (w <= 0 || h <= 0)
@@ -959,10 +960,20 @@ void TRenderForm::Record()
     // events between frames may have made the panel current meanwhile.
     target.Render = [this](TShaderInputs& inputs, int width, int height) {
         inputs.SetMouse(ShaderInputs.MouseX(), ShaderInputs.MouseY());
-        return MakeCurrent() ? m_renderer.RenderImage(m_scene, m_shaderProgram.get(), &inputs, width, height)
-                             : QImage();
+        if (!MakeCurrent())
+            return QImage();
+        // The recording's buffers start from zero at its start time.
+        if (!m_recording)
+            m_scene.Buffers.Clear();
+        m_recording = true;
+        return m_renderer.RenderImage(m_scene, m_shaderProgram.get(), &inputs, width, height);
     };
     RecordFromWindow(this, target, m_imageFolder);
+    // The panel's buffers start again too.
+    if (m_recording && MakeCurrent())
+        m_scene.Buffers.Clear();
+    m_recording = false;
+    ScheduleFrame();
 }
 
 // --- settings ----------------------------------------------------------------------------------------

@@ -243,6 +243,7 @@ private:
     bool m_exposureReported = true;
     bool m_panelWasCurrent = false;
     bool m_placed = false;
+    bool m_recording = false;
     QImage* m_capture = nullptr;
     QString m_imageFolder; // where the last image was saved
 };
