@@ -200,6 +200,12 @@ TEST(CanvasBuffers, AnErrorInBufferBKeepsItsLastGoodProgramAndMarksItsEditor)
     EXPECT_TRUE(f.BufferEditor(1).SynEdit->ErrorMarks().empty());
     EXPECT_FALSE(f.Form.LiveBannerShown());
     f.Form.hide();
+
+    // With the window closed, a buffer's edit is checked alone and marked, as a stage's is.
+    f.BufferEditor(0).SetText("void mainImage(out vec4 color, in vec2 at) {\n  color = nope;\n}\n");
+    live.QuietTimeOver();
+    EXPECT_TRUE(HasMarkOn(f.BufferEditor(0), 2));
+    EXPECT_TRUE(f.BufferEditor(1).SynEdit->ErrorMarks().empty());
 }
 
 TEST(CanvasBuffers, AProjectKeepsItsBuffersAndAnOlderOneHasNone)

@@ -150,50 +150,38 @@ void TLivePreview::QuietTimeOver()
 void TLivePreview::CheckBuffer(int index)
 {
     TBufferEditors* buffers = m_renderForm.BufferEditors();
-    if (!buffers || index >= buffers->Count() || !m_renderForm.ContextReady)
+    if (!buffers || index >= buffers->Count())
         return;
-    TBasicEditorForm* editor = buffers->Editor(index);
-    const QString text = editor->Text();
-    if (m_checkedBufferTexts.size() > index && text == m_checkedBufferTexts[index])
-        return;
-    if (!m_renderForm.MakeCurrent())
-        return;
-    std::vector<TLogLineError> errors;
-    try {
-        errors = CheckShaderStage(GL_FRAGMENT_SHADER, EncodeText(text, editor->Encoding).toStdString());
-    } catch (const EShadeforge&) {
-        return;
-    }
     while (m_checkedBufferTexts.size() <= index)
         m_checkedBufferTexts << QString();
-    m_checkedBufferTexts[index] = text;
-    std::vector<TErrorMark> marks;
-    const int lineCount = editor->SynEdit->LineCount();
-    for (const TLogLineError& error : errors)
-        marks.push_back({std::min(error.Line, lineCount), DecodeText(error.Message)});
-    editor->SynEdit->SetErrorMarks(std::move(marks));
+    CheckEditor(*buffers->Editor(index), GL_FRAGMENT_SHADER, m_checkedBufferTexts[index]);
 }
 
 void TLivePreview::CheckStage(std::size_t stage)
 {
-    TBasicEditorForm* editor = m_editors[stage];
-    if (!editor || !m_renderForm.ContextReady)
+    if (TBasicEditorForm* editor = m_editors[stage])
+        CheckEditor(*editor, kStageTypes[stage], m_checkedText[stage]);
+}
+
+void TLivePreview::CheckEditor(TBasicEditorForm& editor, unsigned shaderType, QString& checkedText)
+{
+    if (!m_renderForm.ContextReady)
         return;
-    const QString text = editor->Text();
-    if (!m_checkedText[stage].isNull() && text == m_checkedText[stage])
+    const QString text = editor.Text();
+    if (!checkedText.isNull() && text == checkedText)
         return;
     if (!m_renderForm.MakeCurrent())
         return;
     std::vector<TLogLineError> errors;
     try {
-        errors = CheckShaderStage(kStageTypes[stage], EncodeText(text, editor->Encoding).toStdString());
+        errors = CheckShaderStage(shaderType, EncodeText(text, editor.Encoding).toStdString());
     } catch (const EShadeforge&) {
         return; // no shaders in this OpenGL: F9 says so in the log
     }
-    m_checkedText[stage] = text;
+    checkedText = text;
     std::vector<TErrorMark> marks;
-    const int lineCount = editor->SynEdit->LineCount();
+    const int lineCount = editor.SynEdit->LineCount();
     for (const TLogLineError& error : errors)
         marks.push_back({std::min(error.Line, lineCount), DecodeText(error.Message)});
-    editor->SynEdit->SetErrorMarks(std::move(marks));
+    editor.SynEdit->SetErrorMarks(std::move(marks));
 }

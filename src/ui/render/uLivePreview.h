@@ -47,6 +47,8 @@ private:
     void TextEdited(std::size_t stage);
     void CheckStage(std::size_t stage);
     void CheckBuffer(int index);
+    // Compiles the editor's text alone, unless it is `checkedText`, and puts its errors on the editor.
+    void CheckEditor(TBasicEditorForm& editor, unsigned shaderType, QString& checkedText); // a GLenum
     // The editors' texts, as last built or checked.
     std::array<QString, 3> CurrentTexts() const;
     QStringList CurrentBufferTexts() const;
