@@ -76,6 +76,8 @@ struct TBuffersFixture : TRenderWindows {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
         const QRect addPlace = panel.AddBufferBt->geometry();
         QTest::mouseClick(panel.AddBufferBt, Qt::LeftButton);
+        // On the screen the new buffer's template compiles at once.
+        EXPECT_NE(Form.Scene().Buffers.Program(0), nullptr);
         QTest::qWait(50); // the layout settles
         // The button stays where it was: a second click at the same place adds another buffer.
         EXPECT_EQ(panel.AddBufferBt->geometry(), addPlace);

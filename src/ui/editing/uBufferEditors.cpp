@@ -25,9 +25,8 @@ QString TBufferEditorForm::DefaultSource() const
                           "{\n"
                           "    vec2 uv = fragCoord / iResolution.xy;\n"
                           "    vec4 last = texture(iChannel0, uv);\n"
-                          "    vec2 at = iMouse.z > 0.0 ? iMouse.xy\n"
-                          "                             : iResolution.xy * (0.5 + 0.35 * vec2(cos(iTime * "
-                          "2.0), sin(iTime * 3.0)));\n"
+                          "    vec2 path = 0.5 + 0.35 * vec2(cos(iTime * 2.0), sin(iTime * 3.0));\n"
+                          "    vec2 at = iMouse.z > 0.0 ? iMouse.xy : path * iResolution.xy;\n"
                           "    float spot = smoothstep(20.0, 0.0, length(fragCoord - at));\n"
                           "    fragColor = max(last * 0.98, vec4(spot));\n"
                           "}\n");
