@@ -41,11 +41,14 @@ TBuffersPanel::TBuffersPanel(TCanvasBuffers& buffers, QWidget* parent) : QGroupB
     RemoveBufferBt->setObjectName("RemoveBufferBt");
     EditBufferBt = new QPushButton(this);
     EditBufferBt->setObjectName("EditBufferBt");
+    // Two rows, so the group is no wider than the settings column needs to be anyway.
     passRow->addWidget(PassCB, 1);
     passRow->addWidget(EditBufferBt);
-    passRow->addWidget(AddBufferBt);
-    passRow->addWidget(RemoveBufferBt);
     column->addLayout(passRow);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(AddBufferBt, 1);
+    buttonRow->addWidget(RemoveBufferBt, 1);
+    column->addLayout(buttonRow);
 
     auto* grid = new QGridLayout;
     FormatCBLab = new QLabel(this);
@@ -87,8 +90,12 @@ TBuffersPanel::TBuffersPanel(TCanvasBuffers& buffers, QWidget* parent) : QGroupB
         grid->addWidget(SourceCBs[i], 2 + n, 1);
         grid->addWidget(FilterCBs[i], 2 + n, 2);
         grid->addWidget(WrapCBs[i], 2 + n, 3);
-        for (QComboBox* box : {SourceCBs[i], FilterCBs[i], WrapCBs[i]})
+        for (QComboBox* box : {SourceCBs[i], FilterCBs[i], WrapCBs[i]}) {
+            // The choices' longest text must not widen the settings column (and narrow the picture).
+            box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            box->setMinimumContentsLength(box == SourceCBs[i] ? 7 : 4);
             connect(box, &QComboBox::currentIndexChanged, this, [this, n] { ChannelEdited(n); });
+        }
     }
     grid->setColumnStretch(1, 1);
     column->addLayout(grid);
@@ -175,13 +182,13 @@ void TBuffersPanel::FillSourceChoices(int number)
     box->addItem(NamedText("CHANNEL_NONE", "Nothing"), ChoiceData(TChannelSource::None, 0));
     const int slotCount = std::max(TextureCount ? TextureCount() : 0, 4);
     for (int slot = 0; slot < slotCount; ++slot)
-        box->addItem(WithName(NamedText("CHANNEL_SLOT", "Texture slot %s"), QString::number(slot)),
+        box->addItem(WithName(NamedText("CHANNEL_SLOT", "Slot %s"), QString::number(slot)),
                      ChoiceData(TChannelSource::Slot, slot));
     for (int buffer = 0; buffer < m_buffers.Count(); ++buffer) {
         // What a buffer reads of itself or a later buffer is that buffer's last frame.
         const bool lastFrame = Pass() >= 0 && buffer >= Pass();
         box->addItem(WithName(NamedText(lastFrame ? "CHANNEL_BUFFER_LAST" : "CHANNEL_BUFFER",
-                                        lastFrame ? "Buffer %s (last frame)" : "Buffer %s"),
+                                        lastFrame ? "Buffer %s, last frame" : "Buffer %s"),
                               Letter(buffer)),
                      ChoiceData(TChannelSource::Buffer, buffer));
     }
