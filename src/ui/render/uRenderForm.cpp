@@ -1333,12 +1333,11 @@ void TRenderForm::LoadBuffers(const std::string& text, const QString& projectFol
     BuffersPanel->ShowBuffers();
 }
 
-std::string TRenderForm::BuffersText() const
+std::string TRenderForm::BuffersText()
 {
     if (m_bufferEditors)
         for (int i = 0; i < m_bufferEditors->Count() && i < m_scene.Buffers.Count(); ++i)
-            const_cast<TCanvasBuffers&>(m_scene.Buffers).Settings(i).File =
-                m_bufferEditors->Editor(i)->FileName.toStdString();
+            m_scene.Buffers.Settings(i).File = m_bufferEditors->Editor(i)->FileName.toStdString();
     return m_scene.Buffers.WriteText();
 }
 

@@ -102,7 +102,7 @@ public:
     // `projectFolder`); a file that cannot be read leaves its editor empty with one warning.
     void LoadBuffers(const std::string& text, const QString& projectFolder);
     // The buffer list for the project, naming the editors' files.
-    std::string BuffersText() const;
+    std::string BuffersText();
     // Time, frame count and the buffers' contents start again from zero.
     void RestartTime();
 
