@@ -157,13 +157,18 @@ void TCanvasBuffers::Remove(int index)
         return;
     ReleaseTargets(m_buffers[static_cast<std::size_t>(index)]);
     m_buffers.erase(m_buffers.begin() + index);
-    auto follow = [index](TChannelInputs& channels) {
+    FollowRemoval(TChannelSource::Buffer, index);
+}
+
+void TCanvasBuffers::FollowRemoval(TChannelSource source, int removed)
+{
+    auto follow = [source, removed](TChannelInputs& channels) {
         for (TChannelInput& channel : channels) {
-            if (channel.Source != TChannelSource::Buffer)
+            if (channel.Source != source)
                 continue;
-            if (channel.Index == index)
+            if (channel.Index == removed)
                 channel = {TChannelSource::None, 0, channel.Filter, channel.Wrap};
-            else if (channel.Index > index)
+            else if (channel.Index > removed)
                 --channel.Index;
         }
     };
@@ -325,19 +330,7 @@ void TCanvasBuffers::UnbindChannels()
 
 void TCanvasBuffers::RenumberTextureSlots(int deletedNumber)
 {
-    auto follow = [deletedNumber](TChannelInputs& channels) {
-        for (TChannelInput& channel : channels) {
-            if (channel.Source != TChannelSource::Slot)
-                continue;
-            if (channel.Index == deletedNumber)
-                channel = {TChannelSource::None, 0, channel.Filter, channel.Wrap};
-            else if (channel.Index > deletedNumber)
-                --channel.Index;
-        }
-    };
-    for (TBuffer& buffer : m_buffers)
-        follow(buffer.Settings.Channels);
-    follow(ImageChannels);
+    FollowRemoval(TChannelSource::Slot, deletedNumber);
 }
 
 void TCanvasBuffers::Clear()

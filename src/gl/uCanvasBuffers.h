@@ -130,6 +130,9 @@ private:
         bool Drawn = false;
     };
     static void ReleaseTargets(TBuffer& buffer);
+    // Source number `removed` (a buffer or a texture slot) is gone: channels on it read nothing, those
+    // on later numbers follow theirs down one.
+    void FollowRemoval(TChannelSource source, int removed);
     static void ClearTargets(TBuffer& buffer);
 
     std::vector<TBuffer> m_buffers;

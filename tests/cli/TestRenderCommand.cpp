@@ -8,6 +8,7 @@
 #include "gl/uScene.h"
 #include "gl/uglShader.h"
 #include "gl/uglTextureList.h"
+#include "support/AnimatedCanvas.h"
 #include "support/TempDir.h"
 #include "support/VideoProbe.h"
 
@@ -66,16 +67,6 @@ TRun RunProgram(const QStringList& arguments, const std::filesystem::path& folde
     return run;
 }
 
-// A canvas whose red follows x across the image, whose green is the time's fraction and whose blue is the
-// frame count in 255ths.
-const char* kGradient = "uniform float u_time;\n"
-                        "uniform vec2 u_resolution;\n"
-                        "uniform int u_frame;\n"
-                        "void main() {\n"
-                        "    gl_FragColor = vec4(gl_FragCoord.x / u_resolution.x, fract(u_time),\n"
-                        "                        float(u_frame) / 255.0, 1.0);\n"
-                        "}\n";
-
 void ExpectGradient(const QImage& image, double time, int frame)
 {
     ASSERT_FALSE(image.isNull());
@@ -97,7 +88,7 @@ protected:
 
 TEST_F(RenderCommand, ACanvasRendersWithoutADisplayAndWithOne)
 {
-    WriteText(Dir / "gradient.frag", kGradient);
+    WriteText(Dir / "gradient.frag", kAnimatedCanvas);
     const std::pair<TDisplay, const char*> displays[] = {
         {TDisplay::None, "none"}, {TDisplay::OffscreenPlatform, "offscreen"}, {TDisplay::XServer, "x"}};
     for (const auto& [display, name] : displays) {
@@ -118,7 +109,7 @@ TEST_F(RenderCommand, ACanvasRendersWithoutADisplayAndWithOne)
 
 TEST_F(RenderCommand, ASequenceStepsTimeAndFrameAtTheGivenRate)
 {
-    WriteText(Dir / "gradient.frag", kGradient);
+    WriteText(Dir / "gradient.frag", kAnimatedCanvas);
     const TRun run = RunProgram({"render", "--size", "32x8", "--frames", "3", "--fps", "4", "--time", "1",
                                  "--output", "seq_%02d.png", "gradient.frag"},
                                 Dir.Path());
@@ -133,7 +124,7 @@ TEST_F(RenderCommand, ASequenceStepsTimeAndFrameAtTheGivenRate)
 
 TEST_F(RenderCommand, ADurationToAVideoWritesOneFileFFmpegReads)
 {
-    WriteText(Dir / "x.frag", kGradient);
+    WriteText(Dir / "x.frag", kAnimatedCanvas);
     const TRun run =
         RunProgram({"render", "--duration", "1", "--fps", "10", "x.frag", "-o", "out.mp4"}, Dir.Path());
     ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
@@ -167,7 +158,7 @@ TEST_F(RenderCommand, ABrokenShaderExitsWithOneAndItsFileAndLine)
 
 TEST_F(RenderCommand, BadArgumentsExitWithTwoAndHelpAndVersionNeedNoWindow)
 {
-    WriteText(Dir / "gradient.frag", kGradient);
+    WriteText(Dir / "gradient.frag", kAnimatedCanvas);
     const QStringList bad[] = {
         {"render"},
         {"render", "--size", "wide", "gradient.frag"},

@@ -219,6 +219,13 @@ TEST_F(CanvasBuffers, TheListRoundTripsThroughItsTextForm)
     EXPECT_EQ(other.Buffers.Settings(1).Width, 0);
     EXPECT_EQ(other.Buffers.ImageChannels, DefaultChannels());
 
+    // A texture slot leaves the list: what read it reads nothing, later slots follow theirs down.
+    buffers.RenumberTextureSlots(1);
+    EXPECT_EQ(buffers.ImageChannels[1].Source, TChannelSource::None);
+    EXPECT_EQ(buffers.ImageChannels[2].Index, 1);
+    EXPECT_EQ(buffers.Settings(0).Channels[2].Index, 4);
+    EXPECT_EQ(buffers.Settings(0).Channels[0], Buffer(0)); // buffers are no slots
+
     // Removing A: what read A reads nothing, what read B follows it to A.
     buffers.Remove(0);
     ASSERT_EQ(buffers.Count(), 1);

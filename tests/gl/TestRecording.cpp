@@ -10,6 +10,7 @@
 #include "gl/uVideoWriter.h"
 #include "gl/uglShader.h"
 #include "gl/uglTextureList.h"
+#include "support/AnimatedCanvas.h"
 #include "support/TempDir.h"
 #include "support/VideoProbe.h"
 
@@ -23,15 +24,6 @@
 
 namespace {
 
-// Red follows x, green the time's fraction, blue the frame count in 255ths.
-const char* kAnimated = "uniform float u_time;\n"
-                        "uniform vec2 u_resolution;\n"
-                        "uniform int u_frame;\n"
-                        "void main() {\n"
-                        "    gl_FragColor = vec4(gl_FragCoord.x / u_resolution.x, fract(u_time),\n"
-                        "                        float(u_frame) / 255.0, 1.0);\n"
-                        "}\n";
-
 class Recording : public GLTest {
 protected:
     void SetUp() override
@@ -40,7 +32,7 @@ protected:
         Scene.Mode = TSceneMode::Canvas;
         Program = std::make_unique<TglShaderProgram>();
         auto fragment = std::make_unique<TglShaderObject>(GL_FRAGMENT_SHADER);
-        fragment->Source = kAnimated;
+        fragment->Source = kAnimatedCanvas;
         Program->Add(std::move(fragment));
         Program->Link();
         ASSERT_TRUE(Program->Linked());
