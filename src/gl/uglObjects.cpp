@@ -177,6 +177,7 @@ TglDrawObject::TglDrawObject()
 void TglDrawObject::Draw(std::uint32_t flags)
 {
     glColor4fv(&Color.x);
+    glVertexAttrib4fv(saColor, &Color.x);
     if (flags & dfLighting) {
         ApplyMaterial(GL_FRONT, FrontMaterial);
         ApplyMaterial(GL_BACK, BackMaterial);
@@ -231,7 +232,7 @@ void TglDrawObject::DrawStripMesh(std::uint32_t flags)
     TglDrawObject::Draw(flags);
     VertexBuffer->Bind();
     IndexBuffer->Bind();
-    EnableMeshArrays(flags);
+    EnableMeshArrays(kShapeLayout, flags);
     DrawStrips();
     DisableMeshArrays();
     IndexBuffer->Unbind();
@@ -239,26 +240,44 @@ void TglDrawObject::DrawStripMesh(std::uint32_t flags)
     UnbindTextures(flags);
 }
 
-void TglDrawObject::EnableMeshArrays(std::uint32_t flags)
+void EnableMeshArrays(const TMeshLayout& layout, std::uint32_t flags)
 {
-    constexpr GLsizei stride = 8 * sizeof(float);
+    const auto at = [](std::intptr_t offset) { return reinterpret_cast<const void*>(offset); };
     glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, stride, nullptr);
-    if (flags & dfTexturing) {
+    glVertexPointer(3, GL_FLOAT, layout.Stride, at(layout.Position));
+    if (layout.TexCoord >= 0 && (flags & dfTexturing)) {
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
+        glTexCoordPointer(2, GL_FLOAT, layout.Stride, at(layout.TexCoord));
     }
-    if (flags & dfLighting) {
+    if (layout.Normal >= 0 && (flags & dfLighting)) {
         glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(GL_FLOAT, stride, reinterpret_cast<const void*>(5 * sizeof(float)));
+        glNormalPointer(GL_FLOAT, layout.Stride, at(layout.Normal));
+    }
+    // Generic attribute 0 is the vertex position in the compatibility profile too, and carries the same
+    // data; the others stand beside the built-in arrays.
+    const std::pair<TSceneAttribute, std::pair<std::intptr_t, GLint>> generic[] = {
+        {saPosition, {layout.Position, 3}},
+        {saNormal, {layout.Normal, 3}},
+        {saTexCoord, {layout.TexCoord, 2}},
+        {saTangent, {layout.Tangent, 4}}};
+    for (const auto& [location, source] : generic) {
+        if (source.first < 0) {
+            if (location == saTangent)
+                glVertexAttrib4f(saTangent, 0, 0, 0, 0);
+            continue;
+        }
+        glEnableVertexAttribArray(location);
+        glVertexAttribPointer(location, source.second, GL_FLOAT, GL_FALSE, layout.Stride, at(source.first));
     }
 }
 
-void TglDrawObject::DisableMeshArrays()
+void DisableMeshArrays()
 {
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
+    for (GLuint location = 0; location < saCount; ++location)
+        glDisableVertexAttribArray(location);
 }
 
 void TglDrawObject::WriteToStream(TStream& stream)
@@ -332,16 +351,15 @@ void TglPlane::UpdateVBO()
 void TglPlane::Draw(std::uint32_t flags)
 {
     TglDrawObject::Draw(flags);
+    // One normal and one tangent for the whole plane: the mesh holds positions and coordinates only.
     glNormal3f(0, 1, 0);
+    glVertexAttrib3f(saNormal, 0, 1, 0);
     VertexBuffer->Bind();
     IndexBuffer->Bind();
-    constexpr GLsizei stride = 5 * sizeof(float);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, stride, nullptr);
-    if (glIsEnabled(GL_TEXTURE_2D)) {
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
-    }
+    // The texture coordinates follow the texturing state the caller set, whatever the flags say.
+    constexpr TMeshLayout layout{5 * sizeof(float), 0, 3 * sizeof(float)};
+    EnableMeshArrays(layout, glIsEnabled(GL_TEXTURE_2D) ? dfTexturing : 0);
+    glVertexAttrib4f(saTangent, 1, 0, 0, 1);
     DrawStrips();
     DisableMeshArrays();
     IndexBuffer->Unbind();
@@ -404,7 +422,7 @@ void TglCube::Draw(std::uint32_t flags)
 {
     TglDrawObject::Draw(flags);
     VertexBuffer->Bind();
-    EnableMeshArrays(flags);
+    EnableMeshArrays(kShapeLayout, flags);
     glDrawArrays(GL_QUADS, 0, 24);
     DisableMeshArrays();
     VertexBuffer->Unbind();

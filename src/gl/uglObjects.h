@@ -1,10 +1,13 @@
 // The objects of the preview scene: planes, cubes, spheres and cylinders with their meshes in GL buffers,
 // and lights. Each draws itself through the fixed-function client arrays (which a bound shader program
-// reads as its built-in attributes) and writes and reads its own record.
+// reads as its built-in attributes, gl_Vertex and the like) and, from the same buffer, through the generic
+// attributes a core-profile shader declares (a_position and the like, see TSceneAttribute), and writes and
+// reads its own record.
 #pragma once
 
 #include <epoxy/gl.h>
 
+#include "gl/uSceneAttributes.h"
 #include "gl/uglUtils.h"
 
 #include <memory>
@@ -21,6 +24,21 @@ enum TglObjectKind : std::uint8_t {
     okCylinder = 103,
     okLight = 200,
 };
+
+// Where an interleaved vertex of `Stride` bytes keeps its floats, in bytes from its start; -1 where the
+// mesh has none (the generic attribute then reads its current value).
+struct TMeshLayout {
+    GLsizei Stride = 0;
+    std::intptr_t Position = 0;  // 3 floats
+    std::intptr_t TexCoord = -1; // 2 floats
+    std::intptr_t Normal = -1;   // 3 floats
+    std::intptr_t Tangent = -1;  // 4 floats
+};
+
+// Points the fixed-function arrays (texture coordinates with dfTexturing, normals with dfLighting) and
+// the generic attributes at the bound vertex buffer; DisableMeshArrays undoes both.
+void EnableMeshArrays(const TMeshLayout& layout, std::uint32_t flags);
+void DisableMeshArrays();
 
 // Draw flags of a frame.
 constexpr std::uint32_t dfLighting = 0x08;
@@ -79,8 +97,8 @@ protected:
     void DrawStrips() const;
     // Colour, materials and textures, then the indexed strips of the mesh; for the round shapes.
     void DrawStripMesh(std::uint32_t flags);
-    static void EnableMeshArrays(std::uint32_t flags);
-    static void DisableMeshArrays();
+    // x, y, z, s, t, nx, ny, nz: the cube's, the sphere's and the cylinder's vertices.
+    static constexpr TMeshLayout kShapeLayout{8 * sizeof(float), 0, 3 * sizeof(float), 5 * sizeof(float)};
 
 public:
     std::unique_ptr<TgluBufferObject> IndexBuffer; // null for the cube

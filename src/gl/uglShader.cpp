@@ -3,6 +3,7 @@
 #include "gl/uglShader.h"
 
 #include "core/language/uUtils.h"
+#include "gl/uSceneAttributes.h"
 #include "gl/uglUtils.h"
 
 #include <cstdio>
@@ -192,6 +193,9 @@ void TglShaderProgram::Link()
 {
     for (const auto& object : m_items)
         object->Compile();
+    // Names the program does not declare are ignored; a layout qualifier in the shader wins.
+    for (GLuint location = 0; location < saCount; ++location)
+        glBindAttribLocation(m_id, location, kSceneAttributeNames[location]);
     glLinkProgram(m_id);
     for (const std::string& line : SplitInfoLog(FetchInfoLog(m_id, glGetProgramiv, glGetProgramInfoLog)))
         if (OnLog)
