@@ -1,5 +1,6 @@
 #include "gl/uCanvasBuffers.h"
 
+#include "gl/uSceneAttributes.h"
 #include "gl/uShaderInputs.h"
 #include "gl/uShadertoySource.h"
 #include "gl/uglShader.h"
@@ -451,7 +452,14 @@ void DrawClipSpaceQuad()
     glVertexPointer(4, GL_FLOAT, stride, kQuad);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glTexCoordPointer(2, GL_FLOAT, stride, kQuad + 4);
+    // The same corners for a core-profile vertex shader.
+    glEnableVertexAttribArray(saPosition);
+    glVertexAttribPointer(saPosition, 4, GL_FLOAT, GL_FALSE, stride, kQuad);
+    glEnableVertexAttribArray(saTexCoord);
+    glVertexAttribPointer(saTexCoord, 2, GL_FLOAT, GL_FALSE, stride, kQuad + 4);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDisableVertexAttribArray(saTexCoord);
+    glDisableVertexAttribArray(saPosition);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
 }

@@ -1,6 +1,7 @@
 #include "gl/uFrameRenderer.h"
 
 #include "gl/uScene.h"
+#include "gl/uSceneUniforms.h"
 #include "gl/uShaderInputs.h"
 #include "gl/uUniformValues.h"
 #include "gl/uglObjects.h"
@@ -32,6 +33,40 @@ void DrawAxisLines(float length)
         glVertex3f(axis == 0 ? length : 0, axis == 1 ? length : 0, axis == 2 ? length : 0);
     }
     glEnd();
+}
+
+// The first light object of the tree in world space; without one, a white light at the camera.
+TSceneLight FindSceneLight(const TSceneNode* root, const TgluVector4f& camera)
+{
+    struct TOpen {
+        const TSceneNode* Node;
+        TgluMatrix4f Model;
+    };
+    std::vector<TOpen> open{{root, IdentityMatrix()}};
+    while (!open.empty()) {
+        TOpen at = open.back();
+        open.pop_back();
+        if (!at.Node)
+            continue;
+        if (const TglObject* object = at.Node->Object.get()) {
+            at.Model = MatrixMultiply(at.Model, object->Matrix);
+            if (object->Kind == okLight) {
+                const auto* light = static_cast<const TglLightObj*>(object);
+                return WorldLight(at.Model, light->Position, light->Diffuse);
+            }
+        }
+        // Pre-order: the first child is taken next.
+        for (auto child = at.Node->Children.rbegin(); child != at.Node->Children.rend(); ++child)
+            open.push_back({child->get(), at.Model});
+    }
+    return {camera, {1, 1, 1}};
+}
+
+TgluMatrix4f CurrentMatrix(GLenum which)
+{
+    TgluMatrix4f matrix{};
+    glGetFloatv(which, matrix.data());
+    return matrix;
 }
 
 } // namespace
@@ -124,15 +159,22 @@ void TFrameRenderer::DrawFrame(TScene& scene, TglShaderProgram* program, TShader
         for (GLint light = 0; light < CurrentExtensions().MaxLights; ++light)
             glDisable(GL_LIGHT0 + static_cast<GLenum>(light));
         glEnable(GL_LIGHTING);
-        DrawTree(scene.Root(), dfLighting, index);
+        DrawTree(scene.Root(), dfLighting, index, IdentityMatrix());
         flags |= dfLighting;
     }
-    if (scene.Switches.Shader && !postProcessing && program)
+    TSceneUniforms sceneUniforms;
+    if (scene.Switches.Shader && !postProcessing && program) {
         BindProgram(*program, inputs, width, height);
+        if (program->Linked()) {
+            const TgluMatrix4f view = CurrentMatrix(GL_MODELVIEW_MATRIX);
+            sceneUniforms.Begin(program->ID(), view, CurrentMatrix(GL_PROJECTION_MATRIX),
+                                FindSceneLight(scene.Root(), CameraPosition(view)));
+        }
+    }
     if (scene.Switches.Texturing)
         flags |= dfTexturing;
     index = 0;
-    DrawTree(scene.Root(), flags, index);
+    DrawTree(scene.Root(), flags, index, IdentityMatrix(), sceneUniforms.Used() ? &sceneUniforms : nullptr);
     glDisable(GL_LIGHTING);
     if (program)
         program->Unbind();
@@ -269,7 +311,7 @@ GLuint TFrameRenderer::Pick(TScene& scene, int width, int height, int x, int y)
     glInitNames();
     glPushName(0);
     GLuint index = 0;
-    DrawTree(scene.Root(), kDrawables | kPickNames, index);
+    DrawTree(scene.Root(), kDrawables | kPickNames, index, IdentityMatrix());
     glDepthFunc(GL_ALWAYS);
     DrawSelectedHandles(scene, true);
     glDepthFunc(GL_LESS);
@@ -299,24 +341,30 @@ GLuint TFrameRenderer::Pick(TScene& scene, int width, int height, int x, int y)
 
 // Drawables (kDrawables) with pick names (kPickNames), lights (dfLighting) and textures (dfTexturing); the
 // selected object's handles are DrawSelectedHandles'.
-void TFrameRenderer::DrawTree(const TSceneNode* node, std::uint32_t flags, GLuint& index) const
+void TFrameRenderer::DrawTree(const TSceneNode* node, std::uint32_t flags, GLuint& index,
+                              const TgluMatrix4f& parentModel, const TSceneUniforms* uniforms) const
 {
     if (!node)
         return;
     const GLuint ownIndex = index++;
     glPushMatrix();
+    TgluMatrix4f model = parentModel;
     if (TglObject* object = node->Object.get()) {
         glMultMatrixf(object->Matrix.data());
+        if (uniforms)
+            model = MatrixMultiply(parentModel, object->Matrix);
         if (object->Kind == okLight && (flags & dfLighting))
             static_cast<TglLightObj*>(object)->Apply(false);
         if (object->IsDrawable() && (flags & kDrawables)) {
             if (flags & kPickNames)
                 glLoadName(ownIndex);
+            if (uniforms)
+                uniforms->SetModel(model);
             static_cast<TglDrawObject*>(object)->Draw(flags);
         }
     }
     for (const auto& child : node->Children)
-        DrawTree(child.get(), flags, index);
+        DrawTree(child.get(), flags, index, model, uniforms);
     glPopMatrix();
 }
 

@@ -6,10 +6,13 @@
 
 #include <epoxy/gl.h>
 
+#include "gl/uglUtils.h"
+
 #include <QImage>
 
 class TScene;
 class TSceneNode;
+class TSceneUniforms;
 class TShaderInputs;
 class TUniformValues;
 class TglShaderProgram;
@@ -47,7 +50,9 @@ public:
 private:
     void SetProjection(double aspect) const;
     void SetCamera(const TScene& scene) const;
-    void DrawTree(const TSceneNode* node, std::uint32_t flags, GLuint& index) const;
+    // `model` is the parent's model matrix; with `uniforms` each drawable sets its own matrices.
+    void DrawTree(const TSceneNode* node, std::uint32_t flags, GLuint& index, const TgluMatrix4f& model,
+                  const TSceneUniforms* uniforms = nullptr) const;
     void DrawMarkers(const TScene& scene) const;
     void DrawSelectedHandles(const TScene& scene, bool picking) const;
     void DrawCanvas(TScene& scene, TglShaderProgram* program, TShaderInputs* inputs, int width,
