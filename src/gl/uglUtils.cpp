@@ -213,6 +213,32 @@ bool ShadersSupported()
     return CurrentExtensions().Version >= 20;
 }
 
+bool Es30ShadersSupported()
+{
+    return CurrentExtensions().Version >= 43 || epoxy_has_gl_extension("GL_ARB_ES3_compatibility");
+}
+
+bool Es31ShadersSupported()
+{
+    return CurrentExtensions().Version >= 45 || epoxy_has_gl_extension("GL_ARB_ES3_1_compatibility");
+}
+
+std::string ContextDescription()
+{
+    const auto text = [](GLenum name) {
+        const auto* value = reinterpret_cast<const char*>(glGetString(name));
+        return std::string(value ? value : "?");
+    };
+    std::string description = text(GL_VERSION);
+    if (ShadersSupported())
+        description += ", GLSL " + text(GL_SHADING_LANGUAGE_VERSION);
+    if (Es31ShadersSupported())
+        description += ", GLSL ES 3.00 and 3.10";
+    else if (Es30ShadersSupported())
+        description += ", GLSL ES 3.00";
+    return description;
+}
+
 bool FrameBuffersSupported()
 {
     const TglExtensions& e = CurrentExtensions();

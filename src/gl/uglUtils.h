@@ -86,6 +86,13 @@ void RefreshExtensions();
 // one of these first, since a missing entry point would end the process.
 // GLSL shaders: OpenGL 2.0.
 bool ShadersSupported();
+// "#version 300 es" and "310 es" shaders: OpenGL 4.3 / 4.5 or the ES compatibility extensions.
+bool Es30ShadersSupported();
+bool Es31ShadersSupported();
+// What the current context is, for the log: its version string (with the profile the driver names in
+// it), its GLSL version and the ES versions it compiles, e.g.
+// "4.5 (Compatibility Profile) Mesa 22.3.6, GLSL 4.50, GLSL ES 3.00 and 3.10".
+std::string ContextDescription();
 // Framebuffer objects: OpenGL 3.0, GL_ARB_framebuffer_object or GL_EXT_framebuffer_object.
 bool FrameBuffersSupported();
 // Generates the mipmaps of the texture bound to target (glGenerateMipmap, or its EXT form); returns

@@ -375,3 +375,39 @@ TEST_F(DefaultDatabase, CompletionOffersTheShaderInputsInEveryStage)
         }
     }
 }
+
+// The names a core-profile shader reads the scene by: the attributes in the vertex stage only, the
+// matrices and the light everywhere, each with its type and how to declare it.
+TEST_F(DefaultDatabase, CompletionOffersTheSceneNamesWhereTheyExist)
+{
+    data->RefreshWordLists(rfAll);
+    const struct {
+        const char* Name;
+        const char* Type;
+        TShaderStages Stages;
+    } names[] = {{"a_position", "vec3", 1},     {"a_normal", "vec3", 1},
+                 {"a_texcoord", "vec2", 1},     {"a_color", "vec4", 1},
+                 {"a_tangent", "vec4", 1},      {"u_modelViewProjectionMatrix", "mat4", 7},
+                 {"u_normalMatrix", "mat3", 7}, {"u_cameraPosition", "vec3", 7},
+                 {"u_lightPosition", "vec3", 7}};
+    for (TShaderStage stage : {ssVertex, ssFragment, ssGeometry}) {
+        std::vector<std::string> display, insert;
+        std::vector<const std::string*> descriptions;
+        data->BuildCompletionLists(display, insert, stage, descriptions);
+        for (const auto& name : names) {
+            SCOPED_TRACE(std::string(name.Name) + " in stage " + std::to_string(stage));
+            const auto found = std::find(insert.begin(), insert.end(), name.Name);
+            if (!HasStage(name.Stages, stage)) {
+                EXPECT_EQ(found, insert.end());
+                continue;
+            }
+            ASSERT_NE(found, insert.end());
+            const std::size_t index = static_cast<std::size_t>(found - insert.begin());
+            ASSERT_NE(descriptions[index], nullptr);
+            EXPECT_NE(descriptions[index]->find("Declare"), std::string::npos);
+            const TglslVariable* variable = EntryFor(data->Variables, name.Name, stage);
+            ASSERT_NE(variable, nullptr);
+            EXPECT_EQ(variable->TypeName, name.Type);
+        }
+    }
+}

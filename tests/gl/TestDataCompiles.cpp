@@ -310,12 +310,15 @@ TEST(DataCompiles, EveryVariableAndStructMember)
             }
             const std::string write = WriteTo(variable->TypeName, access);
             const std::string read = ReadInto(variable->TypeName, access);
-            // The inputs the program gives (u_time, ...) are no built-ins: a shader declares them.
+            // The inputs the program gives (u_time, a_position, ...) are no built-ins: a shader declares
+            // them, as uniforms or as vertex attributes.
             const bool declared = variable->Name.rfind("gl_", 0) != 0;
-            const std::string globals =
-                declared ? "uniform " + variable->TypeName + " " + variable->Name + ";\n" : "";
+            const std::string globals = declared ? (variable->Uniform ? "uniform " : "in ") +
+                                                       variable->TypeName + " " + variable->Name + ";\n"
+                                                 : "";
             if (declared) {
-                EXPECT_TRUE(variable->Uniform) << variable->Name;
+                EXPECT_TRUE(variable->Uniform || variable->Stages == TShaderStages(1u << ssVertex))
+                    << variable->Name;
             }
             if (variable->Uniform || variable->Qualifier == TglslQualifier::In)
                 tally.Add(entry, CompileUse(stage, globals, read));

@@ -414,6 +414,11 @@ bool TRenderForm::Initialize()
         QMessageBox::critical(this, windowTitle(), QString::fromUtf8(error.what()));
     }
     m_logForm.AddLogEntry(QString("RenderContext created: Multisampling = %1").arg(m_bestSampleCount));
+    // A context made without a version is the newest compatibility profile the driver has (asking for a
+    // version by number can end in a core profile on GLX and in no context on EGL).
+    if (ContextReady)
+        m_logForm.AddLogEntry(WithName(NamedText("CONTEXT_VERSION", "OpenGL context: %s"),
+                                       QString::fromStdString(ContextDescription())));
 
     bool goOn = true;
     if (!ContextReady) {
