@@ -4,6 +4,7 @@
 
 #include "core/language/uglslData.h"
 #include "core/uUniformComments.h"
+#include "gl/uSceneUniforms.h"
 #include "gl/uglShader.h"
 #include "gl/uglTextureList.h"
 #include "gl/uglUtils.h"
@@ -168,7 +169,9 @@ bool IsProgramInput(std::string_view name)
         "iTimeDelta", "iFrame",       "iFrameRate", "iMouse",      "iDate",        "iChannel0",
         "iChannel1",  "iChannel2",    "iChannel3",  "iSampleRate", "iChannelTime", "iChannelResolution"};
     return name.starts_with("gl_") ||
-           std::find(std::begin(kInputs), std::end(kInputs), name) != std::end(kInputs);
+           std::find(std::begin(kInputs), std::end(kInputs), name) != std::end(kInputs) ||
+           std::find(std::begin(TSceneUniforms::kNames), std::end(TSceneUniforms::kNames), name) !=
+               std::end(TSceneUniforms::kNames);
 }
 
 void TUniformValues::Rebuild(const TglShaderProgram& program)

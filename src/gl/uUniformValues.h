@@ -32,7 +32,8 @@ struct TUniformValue {
 };
 
 // Whether the program sets this uniform itself: u_time, u_resolution, u_mouse, u_frame, the Shadertoy
-// inputs (iTime, iChannel0, ...) and every name starting with "gl_".
+// inputs (iTime, iChannel0, ...), the scene's matrices and light (u_modelMatrix, ...) and every name
+// starting with "gl_".
 bool IsProgramInput(std::string_view name);
 
 class TUniformValues {

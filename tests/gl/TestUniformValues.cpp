@@ -143,6 +143,7 @@ TEST_F(UniformValues, LinkListsTheUniformsWithAControlAndTheirDefaults)
     Link("#version 120\n"
          "uniform float u_time;\n"
          "uniform vec2 iResolution;\n"
+         "uniform vec3 u_lightColor;\n" // the scene sets it
          "uniform float speed = 3.0;\n" // the initializer beyond [0, 1] widens the range
          "uniform int steps; // 8 [1, 64]\n"
          "uniform bool on; // true\n"
@@ -157,7 +158,7 @@ TEST_F(UniformValues, LinkListsTheUniformsWithAControlAndTheirDefaults)
          "void main() {\n"
          "  vec4 c = texture2D(tex, vec2(0.5)) * speed * float(steps) * lineColour;\n"
          "  c.xy += u_time * iResolution + offset + vec2(cells) + weights[0] + weights[1] + turn[0];\n"
-         "  c.xyz += dir;\n"
+         "  c.xyz += dir + u_lightColor;\n"
          "  gl_FragColor = on ? c : vec4(0.0);\n"
          "}\n");
     std::vector<std::string> names;
