@@ -384,6 +384,18 @@ TEST(RenderForm, TreeIsAViewOfTheScene)
     EXPECT_EQ(scene.Selected(), nullptr);
     EXPECT_EQ(f.Form.ObjPropertiesVST->topLevelItemCount(), 0);
 
+    // "Add object" on the root adds to it: the root has no siblings, and an empty scene only has it.
+    f.Form.SetCurrentNode(scene.Root());
+    WhenModal<TNewObjectForm>([](TNewObjectForm* dialog) {
+        dialog->ObjTypeCB->setCurrentIndex(1);
+        dialog->OKBt->click();
+    });
+    QTest::mouseClick(f.Form.AddObjBt, Qt::LeftButton);
+    ASSERT_EQ(scene.Root()->Children.size(), 1u);
+    EXPECT_EQ(scene.Root()->Children[0]->Object->Kind, okCube);
+    QTest::mouseClick(f.Form.DelObjBt, Qt::LeftButton);
+    ASSERT_TRUE(scene.Root()->Children.empty());
+
     // The reverse: nodes the scene gains and loses come and go in the tree, opened to show them.
     f.Form.MakeCurrent();
     auto sphere = std::make_unique<TglSphere>();

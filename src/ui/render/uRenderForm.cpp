@@ -1075,14 +1075,15 @@ void TRenderForm::SetMode(TSceneMode mode)
 void TRenderForm::AddObject(bool asChild)
 {
     TSceneNode* focused = CurrentNode();
-    if (!focused || (!asChild && focused == m_scene.Root()) || !ContextReady)
+    if (!focused || !ContextReady)
         return;
     if (m_newObjectForm.exec() != QDialog::Accepted)
         return;
     std::unique_ptr<TglObject> object = m_newObjectForm.TakeCreatedObject();
     if (!object)
         return;
-    AddObjectNode(asChild ? focused : focused->Parent, std::move(object));
+    // The root has no siblings: "Add object" on it adds to it, where an empty scene's first object goes.
+    AddObjectNode(asChild || focused == m_scene.Root() ? focused : focused->Parent, std::move(object));
 }
 
 // --- the project block -------------------------------------------------------------------------------
