@@ -60,7 +60,8 @@ TFileStage StageOfFile(std::string_view path)
     };
     static constexpr Entry table[] = {
         {".vert", TFileStage::Vertex}, {".frag", TFileStage::Fragment}, {".geo", TFileStage::Geometry},
-        {".spr", TFileStage::Project}, {".glsl", TFileStage::Program},
+        // The spelling most other tools give geometry shaders.
+        {".geom", TFileStage::Geometry}, {".spr", TFileStage::Project}, {".glsl", TFileStage::Program},
     };
     for (const Entry& entry : table)
         if (EqualsIgnoringCase(extension, entry.extension))

@@ -1,5 +1,6 @@
 # Configures a fresh build folder, builds only the program's target and checks that the default
-# language database and language file were placed beside the executable.
+# language database and language file were placed beside the executable. The folder stays for the
+# package test.
 # Expects SOURCE_DIR, CHECKER, GENERATOR, CXX_COMPILER, JOBS and KEY (names the folder per outer build).
 #
 # The folder's path is the same on every run, and the build has neither optimisation nor debug
@@ -34,4 +35,4 @@ if(NOT EXISTS "${build}/shadeforge")
     message(FATAL_ERROR "no executable at ${build}/shadeforge")
 endif()
 run("Checking the data beside the executable" "${CHECKER}" "${build}")
-file(REMOVE_RECURSE "${build}")
+# The package test makes its package from this build and removes the folder.

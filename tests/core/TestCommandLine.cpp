@@ -73,6 +73,7 @@ TEST(CommandLine, ExtensionIsTakenFromTheFileNameOnly)
 {
     const std::pair<const char*, TFileStage> cases[] = {
         {"/a/b.vert", TFileStage::Vertex},
+        {"/a/b.GEOM", TFileStage::Geometry},
         {".frag", TFileStage::Fragment}, // the last period of the name, even the first character
         {"/a/shaders.vert/readme", TFileStage::Other}, // a period in a folder name does not count
         {"/a/b.vert.bak", TFileStage::Other},
