@@ -59,9 +59,13 @@ TFileStage StageOfFile(std::string_view path)
         TFileStage stage;
     };
     static constexpr Entry table[] = {
-        {".vert", TFileStage::Vertex}, {".frag", TFileStage::Fragment}, {".geo", TFileStage::Geometry},
+        {".vert", TFileStage::Vertex},
+        {".frag", TFileStage::Fragment},
+        {".geo", TFileStage::Geometry},
         // The spelling most other tools give geometry shaders.
-        {".geom", TFileStage::Geometry}, {".spr", TFileStage::Project}, {".glsl", TFileStage::Program},
+        {".geom", TFileStage::Geometry},
+        {".spr", TFileStage::Project},
+        {".glsl", TFileStage::Program},
     };
     for (const Entry& entry : table)
         if (EqualsIgnoringCase(extension, entry.extension))

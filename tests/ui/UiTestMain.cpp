@@ -53,6 +53,8 @@ int main(int argc, char* argv[])
     ::testing::UnitTest::GetInstance()->listeners().Append(new EndPendingWaits);
 
     TempDir base;
+    // Files the editors open go to the desktop's recent list: a test's own one, not the user's.
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString((base.Path() / "share").string()));
     CopyDefaultDatabase(base.Path());
     UseTestDatabase(base.Path());
 

@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -197,6 +199,7 @@ TMainForm::TMainForm(std::filesystem::path dataBase, QWidget* parent)
     setWindowIcon(ApplicationIcon());
     setMinimumWidth(MinimumWidth);
 
+    m_recent = std::make_unique<TRecentFiles>(m_dataBase / "data" / "recent.txt", DesktopRecentlyUsedFile());
     CreateMenus();
     CreateToolBar();
     LoadIcons();
@@ -296,6 +299,17 @@ void TMainForm::CreateMenus()
     menuBar()->setObjectName("MainMenu");
     FileItem = addMenu(nullptr, "FileItem");
     addItems(FileItem, FileItems);
+    // The recent lists go before Close, and are filled whenever the File menu opens.
+    m_recentProjectsMenu = new QMenu("Recent &projects", FileItem);
+    m_recentProjectsMenu->setObjectName("RecentProjectsItem");
+    m_recentFilesMenu = new QMenu("Recent &files", FileItem);
+    m_recentFilesMenu->setObjectName("RecentFilesItem");
+    QAction* closeItem = findChild<QAction*>("CloseItem");
+    FileItem->insertMenu(closeItem, m_recentProjectsMenu);
+    FileItem->insertMenu(closeItem, m_recentFilesMenu);
+    FileItem->insertSeparator(closeItem);
+    connect(FileItem, &QMenu::aboutToShow, this, &TMainForm::FillRecentMenus);
+    FillRecentMenus();
     EditItem = addMenu(nullptr, "EditItem");
     addItems(EditItem, EditItems);
     ViewItem = addMenu(nullptr, "ViewItem");
@@ -600,6 +614,7 @@ void TMainForm::AttachWindows(TEditorsForm* editorsForm, std::array<TBasicEditor
     m_logForm = logForm;
     for (TBasicEditorForm* editor : m_editors) {
         editor->OnShowStageEditor = [this](TShaderStage stage) { ShowStageEditor(stage); };
+        editor->OnFileNamed = [this](const QString& path) { m_recent->AddFile(path); };
         editor->OnSearchItemClick = [this](QAction* action) { EditorMenuItemClicked(action); };
     }
     m_editorsForm->OnShowStageEditor = [this](TShaderStage stage) { ShowStageEditor(stage); };
@@ -838,10 +853,38 @@ void TMainForm::ProcessCommandLine(const QString& commandLine)
 {
     const std::vector<std::string> tokens = TokenizeCommandLine(commandLine.toStdString());
     const std::string file = FileToOpen(tokens);
-    if (file.empty())
-        return;
-    const QString name = QString::fromStdString(file);
-    const TFileStage kind = StageOfFile(file);
+    if (!file.empty())
+        OpenByName(QString::fromStdString(file));
+}
+
+void TMainForm::FillRecentMenus()
+{
+    const auto fill = [this](QMenu* menu, const QStringList& paths, auto clear) {
+        menu->clear();
+        for (int i = 0; i < paths.size(); ++i) {
+            const QFileInfo info(paths[i]);
+            // "&1 name  (folder)": the number to pick it by key, the folder to tell equal names apart.
+            QAction* action =
+                menu->addAction(QString("&%1 %2  (%3)")
+                                    .arg(i + 1 < 10 ? QString::number(i + 1) : "1&0")
+                                    .arg(info.fileName(), QDir::toNativeSeparators(info.path())));
+            action->setData(paths[i]);
+            connect(action, &QAction::triggered, this, [this, path = paths[i]] { OpenByName(path); });
+        }
+        menu->addSeparator();
+        QAction* clearItem = menu->addAction(NamedText("RECENT_CLEAR", "&Clear list"));
+        connect(clearItem, &QAction::triggered, this, clear);
+        menu->menuAction()->setEnabled(!paths.isEmpty());
+    };
+    m_recentProjectsMenu->setTitle(NamedText("RECENT_PROJECTS", "Recent &projects"));
+    m_recentFilesMenu->setTitle(NamedText("RECENT_FILES", "Recent &files"));
+    fill(m_recentProjectsMenu, m_recent->Projects(), [this] { m_recent->ClearProjects(); });
+    fill(m_recentFilesMenu, m_recent->Files(), [this] { m_recent->ClearFiles(); });
+}
+
+void TMainForm::OpenByName(const QString& name)
+{
+    const TFileStage kind = StageOfFile(name.toStdString());
     switch (kind) {
     case TFileStage::Vertex:
     case TFileStage::Fragment:
@@ -860,8 +903,10 @@ void TMainForm::ProcessCommandLine(const QString& commandLine)
             OnOpenProjectFile(name);
         break;
     case TFileStage::Program:
-        if (OnOpenProgramFile)
+        if (OnOpenProgramFile) {
             OnOpenProgramFile(name);
+            m_recent->AddFile(name);
+        }
         break;
     default:
         break;

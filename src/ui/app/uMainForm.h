@@ -5,6 +5,7 @@
 
 #include "core/language/uUtils.h"
 #include "core/language/uglslClasses.h"
+#include "ui/app/uRecentFiles.h"
 
 #include <QMainWindow>
 
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,10 @@ public:
     void ApplyLanguage();
     // Opens the file named after "-o" in `commandLine` (a whole command line, program first).
     void ProcessCommandLine(const QString& commandLine);
+    // Opens a shader in its stage's editor, a project or a program file, by the name's extension.
+    void OpenByName(const QString& name);
+    // The recently opened and saved projects and files the File menu lists.
+    TRecentFiles& Recent() { return *m_recent; }
     // Restores, raises and activates the window (or the modal window in front of it).
     void BringToFront();
     void ChooseLanguage(int index);
@@ -133,8 +139,12 @@ private:
     void Undock(QWidget* window, TPlacementIndex record);
     bool IsDocked(const QWidget* window) const;
     void StorePlacementsOnClose();
+    void FillRecentMenus();
 
     std::filesystem::path m_dataBase;
+    std::unique_ptr<TRecentFiles> m_recent;
+    QMenu* m_recentProjectsMenu = nullptr;
+    QMenu* m_recentFilesMenu = nullptr;
     TEditorsForm* m_editorsForm = nullptr;
     std::array<TBasicEditorForm*, 3> m_editors{};
     QWidget* m_logForm = nullptr;

@@ -227,6 +227,7 @@ bool TProjectCommands::WriteProject(const QString& fileName, bool ownName)
         return false;
     }
     m_mainForm.ProjectFileName = fileName;
+    m_mainForm.Recent().AddProject(fileName);
     return true;
 }
 
@@ -276,5 +277,6 @@ bool TProjectCommands::ReadProject(const QString& fileName)
             textures.LoadTextureNames(*data.TextureNames, textures.TextureFolder);
     }
     m_mainForm.ProjectFileName = fileName;
+    m_mainForm.Recent().AddProject(fileName);
     return true;
 }

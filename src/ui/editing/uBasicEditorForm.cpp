@@ -604,6 +604,8 @@ void TBasicEditorForm::LoadSourceFile(const QString& name)
     Modified = false;
     WatchFile();
     UpdateStatusPanel(1);
+    if (OnFileNamed)
+        OnFileNamed(FileName);
     UpdateStatusPanel(3);
 }
 
@@ -699,6 +701,8 @@ bool TBasicEditorForm::SaveSourceFile(const QString& name, bool overwriteKnown)
     Modified = false;
     WatchFile();
     UpdateStatusPanel(1);
+    if (OnFileNamed)
+        OnFileNamed(FileName);
     UpdateStatusPanel(3);
     return true;
 }

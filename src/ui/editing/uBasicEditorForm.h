@@ -82,6 +82,8 @@ public:
     std::function<void(TShaderStage)> OnShowStageEditor;
     // The context menu's items pass their click on with the item (its data holds the command tag).
     std::function<void(QAction*)> OnSearchItemClick;
+    // The editor's text was read from or written to this file (an absolute path).
+    std::function<void(const QString&)> OnFileNamed;
 
     virtual void NewSource();
     void ApplyLanguage();
