@@ -101,6 +101,41 @@ aiVector3D Unit(const aiVector3D& v)
     return length > 0 && std::isfinite(length) ? v / length : aiVector3D(0, 0, 0);
 }
 
+// The PLY reader reserves what the header's element counts ask for before it reads a byte of data: a
+// header may claim no more elements than bytes follow it (each element takes at least one).
+void CheckPlyHeader(const fs::path& file)
+{
+    constexpr std::size_t kMaxHeader = 65536;
+    const std::string start = ReadFileStart(file, kMaxHeader);
+    if (start.rfind("ply\n", 0) != 0 && start.rfind("ply\r\n", 0) != 0)
+        return;
+    const std::size_t end = start.find("end_header");
+    if (end == std::string::npos)
+        throw EShadeforge("the PLY header does not end within " + std::to_string(kMaxHeader) + " bytes");
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(file, error);
+    const std::uintmax_t data = error || size < end ? 0 : size - end;
+    std::uintmax_t elements = 0;
+    std::size_t line = 0;
+    while (line < end) {
+        const std::size_t next = std::min(start.find('\n', line), end);
+        const std::string text = start.substr(line, next - line);
+        line = next + 1;
+        if (text.rfind("element", 0) != 0)
+            continue;
+        const std::size_t digits = text.find_last_not_of(" \t\r");
+        const std::size_t first = text.find_last_of(" \t", digits);
+        const std::string count = digits == std::string::npos || first == std::string::npos
+                                      ? std::string()
+                                      : text.substr(first + 1, digits - first);
+        if (count.empty() || count.size() > 19 || count.find_first_not_of("0123456789") != std::string::npos)
+            throw EShadeforge("the PLY header has an element without a count");
+        elements += std::stoull(count);
+        if (elements > data)
+            throw EShadeforge("the PLY header claims more elements than the file holds");
+    }
+}
+
 struct TPlacedMesh {
     const aiMesh* Mesh;
     aiMatrix4x4 Transform;
@@ -192,6 +227,7 @@ TModelData ReadModelFile(const fs::path& file)
         throw EShadeforge("file not found: " + file.string());
     if (fs::file_size(file, error) > kMaxModelFileBytes)
         throw EShadeforge("the file is larger than " + std::to_string(kMaxModelFileBytes >> 20) + " MiB");
+    CheckPlyHeader(file);
 
     Assimp::Importer importer;
     auto* io = new TNotingIOSystem; // the importer owns it
