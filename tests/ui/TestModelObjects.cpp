@@ -9,6 +9,7 @@
 #include "ui/render/uModelLoader.h"
 #include "ui/render/uObjPropertiesTree.h"
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>

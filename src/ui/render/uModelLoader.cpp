@@ -95,21 +95,32 @@ void TModelLoader::Finish(std::uint64_t number, const std::shared_ptr<TModelResu
 
 void TModelLoader::Rewatch()
 {
-    // A file replaced by rename drops out of the watch: every path is added again.
-    QStringList files;
+    QStringList wanted;
     for (const TglModel* model : SceneModels(m_scene))
         for (const std::filesystem::path& file : model->Files)
-            if (QFileInfo::exists(QString::fromStdString(file.string())))
-                files << QString::fromStdString(file.string());
-    if (!m_watcher.files().isEmpty())
-        m_watcher.removePaths(m_watcher.files());
-    if (!files.isEmpty())
-        m_watcher.addPaths(files);
+            if (const QString path = QString::fromStdString(file.string()); QFileInfo::exists(path))
+                wanted << path;
+    const QStringList watched = m_watcher.files();
+    QStringList stale, added;
+    for (const QString& path : watched)
+        if (!wanted.contains(path))
+            stale << path;
+    for (const QString& path : wanted)
+        if (!watched.contains(path) && !added.contains(path))
+            added << path;
+    if (!stale.isEmpty())
+        m_watcher.removePaths(stale);
+    if (!added.isEmpty())
+        m_watcher.addPaths(added);
 }
 
 void TModelLoader::ReloadChanged()
 {
     const QSet<QString> changed = std::exchange(m_changed, {});
+    // A file replaced by rename has dropped out of the watch: Rewatch adds it again.
+    for (const QString& path : changed)
+        if (m_watcher.files().contains(path))
+            m_watcher.removePath(path);
     for (TglModel* model : SceneModels(m_scene))
         for (const std::filesystem::path& file : model->Files)
             if (changed.contains(QString::fromStdString(file.string()))) {
