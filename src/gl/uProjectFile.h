@@ -12,8 +12,10 @@
 
 inline constexpr const char* kProjectMagic = "Shadeforge-Shader-Project";
 // 101 adds the settings block after the textures; a file of 100 reads as before. 102 adds a canvas's
-// buffer list (the "buffers" setting); older files have no buffers.
-constexpr std::int32_t kProjectVersion = 102;
+// buffer list (the "buffers" setting); older files have no buffers. 103 may hold models (kind 104) in the
+// scene tree, each naming its mesh file relative to the project (in its "models" folder); an older
+// program cannot read their records, older files hold none.
+constexpr std::int32_t kProjectVersion = 103;
 
 // The data is no project file (another magic).
 class EProjectFormat : public EShadeforge {

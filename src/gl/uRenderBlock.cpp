@@ -1,6 +1,7 @@
 #include "gl/uRenderBlock.h"
 
 #include "core/language/uUtils.h"
+#include "gl/uglModel.h"
 
 #include <string>
 
@@ -15,6 +16,8 @@ std::unique_ptr<TglObject> CreateObjectOfKind(std::uint8_t kind)
         return std::make_unique<TglSphere>();
     case okCylinder:
         return std::make_unique<TglCylinder>();
+    case okModel:
+        return std::make_unique<TglModel>();
     case okLight:
         return std::make_unique<TglLightObj>();
     default:

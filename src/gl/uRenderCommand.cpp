@@ -14,6 +14,7 @@
 #include "gl/uShaderInputs.h"
 #include "gl/uShadertoySource.h"
 #include "gl/uUniformValues.h"
+#include "gl/uglModel.h"
 #include "gl/uglShader.h"
 #include "gl/uglTextureList.h"
 
@@ -52,7 +53,8 @@ std::string TextureFolderOf(const std::filesystem::path& project)
 }
 
 // Reads FILE into the input and, for a project, the scene; raises EShadeforge with the reason.
-TRenderInput ReadInput(const std::filesystem::path& file, TScene& scene, TglTextureList& textures)
+TRenderInput ReadInput(const std::filesystem::path& file, TScene& scene, TglTextureList& textures,
+                       std::ostream& errors)
 {
     TRenderInput input;
     switch (StageOfFile(file.string())) {
@@ -88,6 +90,10 @@ TRenderInput ReadInput(const std::filesystem::path& file, TScene& scene, TglText
         }
         scene.CreatePostProcessBuffer();
         scene.ApplyRenderBlock(std::move(data.Render));
+        // A model that cannot be read is reported and left out; the rest of the scene is drawn.
+        LoadSceneModels(scene, folder, [&](const std::string& message) {
+            errors << file.string() << ": " << message << '\n';
+        });
         textures.TextureFolder = TextureFolderOf(file);
         if (data.TextureNames)
             textures.LoadTextureNames(*data.TextureNames, textures.TextureFolder);
@@ -148,7 +154,7 @@ int RunRenderCommand(const TRenderOptions& options, std::ostream& errors, bool p
     TScene scene(textures);
     TRenderInput input;
     try {
-        input = ReadInput(file, scene, textures);
+        input = ReadInput(file, scene, textures, errors);
     } catch (const EShadeforge& error) {
         errors << file.string() << ": " << error.what() << '\n';
         return rsBadArguments;

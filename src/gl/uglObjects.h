@@ -1,8 +1,8 @@
 // The objects of the preview scene: planes, cubes, spheres and cylinders with their meshes in GL buffers,
-// and lights. Each draws itself through the fixed-function client arrays (which a bound shader program
-// reads as its built-in attributes, gl_Vertex and the like) and, from the same buffer, through the generic
-// attributes a core-profile shader declares (a_position and the like, see TSceneAttribute), and writes and
-// reads its own record.
+// and lights (models read from mesh files are in gl/uglModel). Each draws itself through the fixed-function
+// client arrays (which a bound shader program reads as its built-in attributes, gl_Vertex and the like) and,
+// from the same buffer, through the generic attributes a core-profile shader declares (a_position and the
+// like, see TSceneAttribute), and writes and reads its own record.
 #pragma once
 
 #include <epoxy/gl.h>
@@ -22,6 +22,7 @@ enum TglObjectKind : std::uint8_t {
     okCube = 101,
     okSphere = 102,
     okCylinder = 103,
+    okModel = 104,
     okLight = 200,
 };
 

@@ -6,9 +6,11 @@
 #include "gl/uHeadlessContext.h"
 #include "gl/uProjectFile.h"
 #include "gl/uScene.h"
+#include "gl/uglModel.h"
 #include "gl/uglShader.h"
 #include "gl/uglTextureList.h"
 #include "support/AnimatedCanvas.h"
+#include "support/ModelFiles.h"
 #include "support/TempDir.h"
 #include "support/VideoProbe.h"
 
@@ -257,6 +259,45 @@ TEST_F(RenderCommand, ProgramFilesAndProjectsRender)
     ASSERT_EQ(cube.size(), QSize(120, 120));
     EXPECT_EQ(cube.pixelColor(60, 66), QColor(0, 255, 0)); // the cube, drawn by the project's program
     EXPECT_EQ(cube.pixelColor(2, 2), QColor(0, 0, 0));
+}
+
+// A project's models are read from its "models" folder and drawn; one that cannot be read is named on
+// the error output and left out, and the rest of the scene is drawn.
+TEST_F(RenderCommand, AProjectsModelsAreDrawnAndABrokenOneReported)
+{
+    {
+        THeadlessContext context;
+        ASSERT_TRUE(context.Create()) << context.Error();
+        WriteText(Dir / "colour.frag", "void main() { gl_FragColor = gl_Color; }\n");
+        TglTextureList textures;
+        TScene scene(textures);
+        for (const std::filesystem::path& file :
+             {model_files::WriteObj(Dir / "source"), model_files::WriteStl(Dir / "source")}) {
+            auto model = std::make_unique<TglModel>();
+            model->FileName = file.string();
+            model->Matrix = TranslationMatrix({-0.5f, -0.5f, 0});
+            model->UpdateVBO();
+            scene.AddNode(scene.Root(), std::move(model));
+        }
+        CopyModelsIntoFolder(scene, Dir.Path());
+        TMemoryStream stream;
+        WriteProjectHeader(stream, {"", (Dir / "colour.frag").string(), ""});
+        scene.WriteToStream(stream);
+        textures.WriteTextureBlock(stream, (Dir / "texture").string() + "/");
+        WriteProjectSettings(stream, {{"mode", "scene"}});
+        WriteFileAtomically(Dir / "model.spr", stream.Bytes());
+        scene.ReleaseGLObjects();
+    }
+    std::filesystem::remove_all(Dir / "source");
+    WriteText(Dir / "models" / "wedge.stl", "solid broken\n facet normal x\n");
+
+    const TRun run = RunProgram({"render", "--size", "120x120", "model.spr"}, Dir.Path());
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    EXPECT_EQ(run.Err.count("wedge.stl"), 1) << run.Err.toStdString();
+    const QImage image(Q(Dir / "model.png"));
+    ASSERT_EQ(image.size(), QSize(120, 120));
+    EXPECT_EQ(image.pixelColor(60, 60), QColor(255, 0, 0)); // the OBJ's red quad over the origin
+    EXPECT_EQ(image.pixelColor(2, 2), QColor(0, 0, 0));
 }
 
 // A project's buffers draw before its image, frame after frame: buffer A counts in 255ths of red and the

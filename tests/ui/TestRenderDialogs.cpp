@@ -365,7 +365,7 @@ protected:
 
 TEST_F(NewObjectDialog, OkCreatesTheChosenKindAndTheSeparatorNothing)
 {
-    EXPECT_EQ(form.ObjTypeCB->count(), 6);
+    EXPECT_EQ(form.ObjTypeCB->count(), 7);
     struct Case {
         int downs;
         std::uint8_t kind; // okNone: nothing created

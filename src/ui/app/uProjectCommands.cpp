@@ -2,12 +2,14 @@
 
 #include "core/uCanvasTemplates.h"
 #include "gl/uProjectFile.h"
+#include "gl/uglModel.h"
 #include "gl/uglTextureList.h"
 #include "ui/app/uMainForm.h"
 #include "ui/common/uFormUtils.h"
 #include "ui/common/uTextCodec.h"
 #include "ui/editing/uBasicEditorForm.h"
 #include "ui/editing/uBufferEditors.h"
+#include "ui/render/uModelLoader.h"
 #include "ui/render/uRenderForm.h"
 #include "ui/render/uUniformsPanel.h"
 
@@ -209,6 +211,14 @@ bool TProjectCommands::WriteProject(const QString& fileName, bool ownName)
                 return false;
         }
     m_renderForm.MakeCurrent();
+    // Models go into the "models" folder beside the project, which then names them relative to itself.
+    try {
+        CopyModelsIntoFolder(m_renderForm.Scene(), QFileInfo(fileName).absolutePath().toStdString());
+    } catch (const EShadeforge&) {
+        ShowError(120, "Error while saving %s", fileName);
+        return false;
+    }
+    m_renderForm.ModelLoader->Rewatch();
     TMemoryStream stream;
     std::array<std::string, 3> paths;
     for (std::size_t i = 0; i < 3; ++i)
@@ -264,6 +274,7 @@ bool TProjectCommands::ReadProject(const QString& fileName)
             editor->SetText(QString());
         }
         m_renderForm.ApplyRenderBlock(std::move(data.Render));
+        m_renderForm.ModelLoader->LoadAll(QFileInfo(fileName).absolutePath());
         m_renderForm.SetMode(ProjectSetting(data, kModeSetting) == "canvas" ? TSceneMode::Canvas
                                                                             : TSceneMode::Scene);
         // The values wait for the next link of a program with uniforms of those names and types.

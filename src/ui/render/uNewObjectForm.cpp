@@ -1,9 +1,14 @@
 #include "ui/render/uNewObjectForm.h"
 
+#include "gl/uModelFile.h"
+#include "gl/uglModel.h"
+#include "ui/common/uFormUtils.h"
 #include "ui/common/uTextCodec.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -78,7 +83,7 @@ TNewObjectForm::TNewObjectForm(QWidget* parent) : QDialog(parent)
 
     ObjTypeCB = new QComboBox(this);
     ObjTypeCB->setObjectName("ObjTypeCB");
-    ObjTypeCB->addItems({"Plane", "Cube", "Sphere", "Cylinder", "-", "Light"});
+    ObjTypeCB->addItems({"Plane", "Cube", "Sphere", "Cylinder", "-", "Light", "Model"});
     ObjTypeCB->setItemDelegate(new TObjectTypeDelegate(ObjTypeCB));
     OKBt = new QPushButton(this);
     CancelBt = new QPushButton(this);
@@ -115,6 +120,7 @@ TNewObjectForm::~TNewObjectForm()
 void TNewObjectForm::ApplyLanguage()
 {
     setWindowTitle(StringText(183, "NewObjectForm"));
+    ObjTypeCB->setItemText(ModelItem, NamedText("MODEL_KIND", "Model"));
     OKBt->setText(StringText(33, "OKBt"));
     CancelBt->setText(StringText(34, "CancelBt"));
 }
@@ -139,11 +145,12 @@ void TNewObjectForm::showEvent(QShowEvent* event)
 void TNewObjectForm::accept()
 {
     const int item = ObjTypeCB->currentIndex();
-    const bool creates = item >= PlaneItem && item <= LightItem && item != SeparatorItem;
+    const bool creates = item >= PlaneItem && item <= ModelItem && item != SeparatorItem;
+    const QString modelFile = creates && item == ModelItem ? ChooseModelFile() : QString();
     PrepareContext();
     // An object of an earlier OK that nobody took is not handed out for this one.
     m_createdObject.reset();
-    if (!creates) {
+    if (!creates || (item == ModelItem && modelFile.isEmpty())) {
         reject();
         return;
     }
@@ -160,9 +167,35 @@ void TNewObjectForm::accept()
     case CylinderItem:
         m_createdObject = std::make_unique<TglCylinder>();
         break;
+    case ModelItem: {
+        auto model = std::make_unique<TglModel>();
+        model->FileName = modelFile.toStdString();
+        model->Name = QFileInfo(modelFile).fileName().toStdString();
+        m_createdObject = std::move(model);
+        break;
+    }
     default:
         m_createdObject = std::make_unique<TglLightObj>();
         break;
     }
     QDialog::accept();
+}
+
+QString TNewObjectForm::ChooseModelFile()
+{
+    QFileDialog dialog(this);
+    dialog.setObjectName("OpenModelDialog");
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilters(
+        {NamedText("MODEL_FILES", "Models") + " (" + QString::fromStdString(ModelFilePatterns()) + ")",
+         NamedText("ALL_FILES", "All files") + " (*)"});
+    if (!m_modelFolder.isEmpty())
+        dialog.setDirectory(m_modelFolder);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    const QFileInfo file(dialog.selectedFiles().first());
+    m_modelFolder = file.absolutePath();
+    return file.absoluteFilePath();
 }

@@ -21,7 +21,8 @@ public:
         SphereItem = 2,
         CylinderItem = 3,
         SeparatorItem = 4,
-        LightItem = 5
+        LightItem = 5,
+        ModelItem = 6
     };
 
     explicit TNewObjectForm(QWidget* parent = nullptr);
@@ -32,7 +33,8 @@ public:
     // The object the last OK created; the caller owns it from here on. Null when there is none.
     std::unique_ptr<TglObject> TakeCreatedObject();
     // OK: creates the object of the selected item and closes with Accepted; the separator or no
-    // selection closes as cancelled and creates nothing.
+    // selection closes as cancelled and creates nothing. A model first asks for its file (cancelled:
+    // nothing); the object names it, and its owner starts reading it.
     void accept() override;
 
     // Makes the render context current; called before an object (with its GL buffers) is created or
@@ -48,6 +50,9 @@ protected:
 
 private:
     void PrepareContext();
+    // The model file the user picks, or empty.
+    QString ChooseModelFile();
 
     std::unique_ptr<TglObject> m_createdObject;
+    QString m_modelFolder; // where the last model came from
 };

@@ -1,6 +1,7 @@
 #include "ui/render/uObjPropertiesTree.h"
 
 #include "core/language/uStream.h"
+#include "gl/uglModel.h"
 #include "gl/uglObjects.h"
 #include "ui/common/uTextCodec.h"
 
@@ -11,6 +12,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -174,6 +176,9 @@ void TObjPropertiesTree::ShowObject(TglObject* object)
     case okCylinder:
         caption = "Cylinder Object";
         break;
+    case okModel:
+        caption = NamedText("MODEL_OBJECT", "Model Object");
+        break;
     case okLight:
         caption = "Light Object";
         break;
@@ -226,10 +231,31 @@ void TObjPropertiesTree::ShowObject(TglObject* object)
         AddVector4Rows(light->Ambient, AddRow(head, "Ambient", false, vkNone, {}, false), "rgba");
         AddVector4Rows(light->Diffuse, AddRow(head, "Diffuse", false, vkNone, {}, false), "rgba");
         AddVector4Rows(light->Specular, AddRow(head, "Specular", false, vkNone, {}, false), "rgba");
+    } else if (auto* model = dynamic_cast<TglModel*>(object)) {
+        AddModelRows(*model, head);
     }
 
     head->setExpanded(true);
     setUpdatesEnabled(updates);
+}
+
+void TObjPropertiesTree::AddModelRows(TglModel& model, QTreeWidgetItem* head)
+{
+    AddRow(head, NamedText("MODEL_FILE", "File"), false, vkText, &model.FileName, false);
+    AddRow(head, NamedText("MODEL_VERTICES", "Vertices"), false, vkInteger, &model.VertexCount, false);
+    AddRow(head, NamedText("MODEL_TRIANGLES", "Triangles"), false, vkInteger, &model.TriangleCount, false);
+    AddRow(head, NamedText("MODEL_MESHES", "Sub-meshes"), false, vkInteger, &model.MeshCount, false);
+    if (!model.Error.empty())
+        AddRow(head, NamedText("MODEL_ERROR", "Error"), false, vkText, &model.Error, false);
+    QTreeWidgetItem* reload = AddRow(head, QString(), false, vkNone, {}, false);
+    auto* button = new QPushButton(NamedText("MODEL_RELOAD", "Reload"));
+    button->setObjectName("ReloadModelBt");
+    connect(button, &QPushButton::clicked, this, [this, &model, generation = m_generation] {
+        // The rows refer into the model: it is the one shown while the generation holds.
+        if (generation == m_generation && OnReloadModel)
+            OnReloadModel(model);
+    });
+    setItemWidget(reload, 1, button);
 }
 
 QTreeWidgetItem* TObjPropertiesTree::AddRow(QTreeWidgetItem* parent, const QString& caption, bool rebuild,

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QLineEdit;
+class TglModel;
 class TglObject;
 
 // `x` rounded to 5 decimals in the current locale, always with the locale's decimal separator and exactly
@@ -93,6 +94,8 @@ public:
     // Rebuilds the mesh of the shown drawable after a shape parameter changed. The new value stays when
     // it raises; its message is shown in a message box.
     std::function<void()> OnRebuild;
+    // Reads a model's file again (the Reload button of a model).
+    std::function<void(TglModel&)> OnReloadModel;
     // Runs after any value changed (on the next turn of the event loop), e.g. to repaint a renamed node.
     std::function<void()> OnValueChanged;
 
@@ -108,6 +111,8 @@ private:
     friend class TDelegate;
 
     static bool CanEdit(const QTreeWidgetItem* item, int column);
+    // The file, what it holds, the reason it could not be read, and the Reload button.
+    void AddModelRows(TglModel& model, QTreeWidgetItem* head);
     void EditTimerFired();
     void CloseEditorWithoutCommit();
     // Shows `error` when there is one and tells the owner of a change, once the handlers are done.

@@ -4,6 +4,7 @@
 
 #include "core/uLogLine.h"
 #include "gl/uShadertoySource.h"
+#include "gl/uglModel.h"
 #include "gl/uglObjects.h"
 #include "gl/uglTextureList.h"
 #include "ui/common/uFormUtils.h"
@@ -14,6 +15,7 @@
 #include "ui/log/uLogForm.h"
 #include "ui/render/uBuffersPanel.h"
 #include "ui/render/uImageSizeDialog.h"
+#include "ui/render/uModelLoader.h"
 #include "ui/render/uNewObjectForm.h"
 #include "ui/render/uObjPropertiesTree.h"
 #include "ui/render/uPostProcessingSettingsForm.h"
@@ -109,6 +111,7 @@ TRenderForm::TRenderForm(TLogForm& logForm, std::array<TBasicEditorForm*, 3> edi
     m_cursorWarps = !QGuiApplication::platformName().startsWith("wayland");
     m_exposureReported = m_cursorWarps;
     CreateControls();
+    CreateModelLoader();
 
     m_frameLoop = new QTimer(this);
     m_frameLoop->setSingleShot(true);
@@ -122,6 +125,7 @@ TRenderForm::TRenderForm(TLogForm& logForm, std::array<TBasicEditorForm*, 3> edi
 TRenderForm::~TRenderForm()
 {
     m_frameLoop->stop();
+    delete ModelLoader; // no read under way may end in a window half gone
     if (Context.Context && MakeCurrent()) {
         // Every GL object goes while its context is still current.
         ObjPropertiesVST->ShowObject(nullptr);
@@ -889,7 +893,27 @@ void TRenderForm::RenderFrame()
 
 void TRenderForm::UpdateFPSLabel()
 {
-    FPSLab->setText("FPS: " + QString::number(static_cast<double>(FrameTimer.FPS), 'f', 3));
+    QString text = "FPS: " + QString::number(static_cast<double>(FrameTimer.FPS), 'f', 3);
+    if (ModelLoader->Pending() > 0)
+        text += "  " + WithName(NamedText("MODEL_LOADING", "Loading models (%s)..."),
+                                QString::number(ModelLoader->Pending()));
+    FPSLab->setText(text);
+}
+
+void TRenderForm::CreateModelLoader()
+{
+    ModelLoader = new TModelLoader(m_scene, this);
+    ModelLoader->MakeContextCurrent = [this] { return ContextReady && MakeCurrent(); };
+    ModelLoader->OnError = [this](const QString& message) {
+        m_logForm.AddLogEntry(WithName(NamedText("MODEL_NOT_LOADED", "Model not loaded: %s"), message));
+    };
+    connect(ModelLoader, &TModelLoader::PendingChanged, this, &TRenderForm::UpdateFPSLabel);
+    connect(ModelLoader, &TModelLoader::Loaded, this, [this](TglModel* model) {
+        if (ObjPropertiesVST->Object() == model)
+            ObjPropertiesVST->ShowObject(model);
+        ScheduleFrame();
+    });
+    ObjPropertiesVST->OnReloadModel = [this](TglModel& model) { ModelLoader->Load(model); };
 }
 
 QImage TRenderForm::GrabFrame()
@@ -1082,8 +1106,11 @@ void TRenderForm::AddObject(bool asChild)
     std::unique_ptr<TglObject> object = m_newObjectForm.TakeCreatedObject();
     if (!object)
         return;
+    auto* model = dynamic_cast<TglModel*>(object.get());
     // The root has no siblings: "Add object" on it adds to it, where an empty scene's first object goes.
     AddObjectNode(asChild || focused == m_scene.Root() ? focused : focused->Parent, std::move(object));
+    if (model)
+        ModelLoader->Load(*model);
 }
 
 // --- the project block -------------------------------------------------------------------------------

@@ -36,6 +36,7 @@ class TBasicEditorForm;
 class TBufferEditors;
 class TBuffersPanel;
 class TLogForm;
+class TModelLoader;
 class TNewObjectForm;
 class TObjPropertiesTree;
 class TPostProcessingSettingsForm;
@@ -173,6 +174,8 @@ public:
     QLabel* LiveBanner;
     TUniformsPanel* UniformsPanel;
     TBuffersPanel* BuffersPanel;
+    // Reads the scene's models in the background and uploads them into this window's context.
+    TModelLoader* ModelLoader;
 
     // u_time, u_resolution, u_mouse and u_frame for the shaders that declare them.
     TShaderInputs ShaderInputs;
@@ -211,6 +214,7 @@ private:
     void EndCompileLog();
     void LogShaderMessage(const TglShaderObject* sender, bool fromProgram, const std::string& text);
     void UpdateFPSLabel();
+    void CreateModelLoader();
     // The switches and face modes of the scene shown in the check boxes and drop-downs.
     void ShowSwitches();
     void ScheduleFrame();
