@@ -155,7 +155,7 @@ public:
                 m_out.insert(m_hoistAt, m_hoisted + LineDirective(m_hoistNextLine, 0));
             if (m_out.size() > m_limits.MaxSize)
                 result.Error =
-                    TIncludeError{TIncludeErrorKind::TooLarge, 0, 1, std::to_string(m_limits.MaxSize)};
+                    TIncludeError{TIncludeErrorKind::TooLarge, 0, 1, std::to_string(m_limits.MaxSize), 1};
             else
                 result.Text = std::move(m_out);
         }
@@ -186,7 +186,12 @@ private:
 
     bool Fail(TIncludeErrorKind kind, int source, int line, std::string subject)
     {
-        m_error = TIncludeError{kind, source, line, std::move(subject)};
+        m_error = TIncludeError{kind,
+                                source,
+                                line,
+                                std::move(subject),
+                                source == 0 ? line : m_includeLine,
+                                source == 0 ? 0 : m_includedSource};
         return false;
     }
 
@@ -270,6 +275,10 @@ private:
             return Fail(TIncludeErrorKind::TooLarge, source, lineNumber, std::to_string(m_limits.MaxSize));
 
         const int number = SourceNumber(*file);
+        if (source == 0) {
+            m_includeLine = lineNumber;
+            m_includedSource = number;
+        }
         m_out += LineDirective(1, number);
         m_chain.push_back(*file);
         ++m_depth;
@@ -325,6 +334,8 @@ private:
     std::vector<fs::path> m_files;
     std::vector<fs::path> m_chain;
     int m_depth = 0;
+    int m_includeLine = 0;
+    int m_includedSource = 0;
     std::map<fs::path, std::string> m_contents;
     std::optional<TIncludeError> m_error;
 };
@@ -429,6 +440,11 @@ std::string IncludeErrorText(const TIncludeError& error)
             error.Subject);
     }
     return {};
+}
+
+std::string IncludedFileErrorText(const std::string& name)
+{
+    return WithSubject(Text("INCLUDE_FAILED", "the included file %s has an error"), name);
 }
 
 std::string IncludeDisplayName(const fs::path& file, const TIncludeSearch& search)

@@ -39,10 +39,14 @@ struct TIncludeError {
     int Source = 0;      // the source number of the text holding the offending line (0 = the editor's)
     int Line = 0;        // that line, as the driver counts it
     std::string Subject; // the name, the chain or the version the message is about
+    int IncludeLine = 0; // the editor's line of the #include the error came through (Line when Source is 0)
+    int IncludedSource = 0; // the source number of the file that #include names, when it was found
 };
 
 // The error as the log shows it, from the string table when the database is loaded.
 std::string IncludeErrorText(const TIncludeError& error);
+// What the editor's #include line says when the error lies in a file it includes (named `name`).
+std::string IncludedFileErrorText(const std::string& name);
 
 struct TExpandedSource {
     // What the compiler gets; the input unchanged when it includes nothing.

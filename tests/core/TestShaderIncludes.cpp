@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -133,6 +134,11 @@ TEST_F(ShaderIncludes, ErrorsNameTheFileAndTheLineThatIncludes)
         EXPECT_EQ(result.Error->Source, c.source) << c.text;
         EXPECT_EQ(result.Error->Line, c.line) << c.text;
         EXPECT_EQ(result.Error->Subject, c.subject) << c.text;
+        // The editor's line that holds the #include it came through.
+        const std::string text = c.text;
+        const int includeLine =
+            static_cast<int>(std::count(text.begin(), text.begin() + text.find("#include"), '\n'));
+        EXPECT_EQ(result.Error->IncludeLine, c.source == 0 ? c.line : includeLine + 1) << c.text;
         EXPECT_TRUE(result.Text.empty()) << c.text;
         EXPECT_NE(IncludeErrorText(*result.Error).find(c.subject), std::string::npos) << c.text;
     }
