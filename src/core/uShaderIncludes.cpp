@@ -11,6 +11,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Lines numbered in millions fit nine digits, the most the log reads.
+constexpr std::size_t MaxIncludedFiles = 998;
+
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
@@ -180,7 +183,8 @@ private:
 
     std::string LineDirective(int nextLine, int source) const
     {
-        const int line = LineNamesNextLine(m_version) ? nextLine : nextLine - 1;
+        const int numbered = source * IncludeLineBase + nextLine;
+        const int line = LineNamesNextLine(m_version) ? numbered : numbered - 1;
         return "#line " + std::to_string(line) + " " + std::to_string(source) + "\n";
     }
 
@@ -274,6 +278,8 @@ private:
         if (bytes.size() > m_limits.MaxSize)
             return Fail(TIncludeErrorKind::TooLarge, source, lineNumber, std::to_string(m_limits.MaxSize));
 
+        if (m_files.size() >= MaxIncludedFiles && SourceNumber(*file, false) == 0)
+            return Fail(TIncludeErrorKind::TooMany, source, lineNumber, std::to_string(MaxIncludedFiles));
         const int number = SourceNumber(*file);
         if (source == 0) {
             m_includeLine = lineNumber;
@@ -314,11 +320,14 @@ private:
         return std::nullopt;
     }
 
-    int SourceNumber(const fs::path& file)
+    // 0 for a file not numbered yet, unless `add`.
+    int SourceNumber(const fs::path& file, bool add = true)
     {
         const auto known = std::find(m_files.begin(), m_files.end(), file);
         if (known != m_files.end())
             return static_cast<int>(known - m_files.begin()) + 1;
+        if (!add)
+            return 0;
         m_files.push_back(file);
         return static_cast<int>(m_files.size());
     }
@@ -364,19 +373,30 @@ std::string WithSubject(std::string text, std::string_view subject)
 }
 
 // "N" followed by ":LINE(" (Mesa), "(LINE)" (NVIDIA), or ":LINE:" after an "ERROR:" keyword.
-std::optional<std::size_t> SourceNumberEnd(std::string_view line, std::size_t at, bool afterKeyword)
+struct TPosition {
+    int Source = 0, Line = 0;
+    std::size_t LineAt = 0, LineEnd = 0; // where the line number stands
+};
+
+std::optional<TPosition> PositionAt(std::string_view line, std::size_t at, bool afterKeyword)
 {
+    TPosition position;
     std::size_t end = at;
-    if (!NumberAt(line, end))
+    const std::optional<int> source = NumberAt(line, end);
+    if (!source || end >= line.size())
         return std::nullopt;
-    std::size_t next = end + 1;
-    if (end < line.size() && line[end] == ':' && NumberAt(line, next) && next < line.size() &&
-        (line[next] == '(' || (afterKeyword && line[next] == ':')))
-        return end;
-    next = end + 1;
-    if (!afterKeyword && end < line.size() && line[end] == '(' && NumberAt(line, next) &&
-        next < line.size() && line[next] == ')')
-        return end;
+    position.Source = *source;
+    position.LineAt = end + 1;
+    position.LineEnd = position.LineAt;
+    const std::optional<int> number = NumberAt(line, position.LineEnd);
+    if (!number || position.LineEnd >= line.size())
+        return std::nullopt;
+    position.Line = *number;
+    const char after = line[position.LineEnd];
+    if (line[end] == ':' && (after == '(' || (afterKeyword && after == ':')))
+        return position;
+    if (!afterKeyword && line[end] == '(' && after == ')')
+        return position;
     return std::nullopt;
 }
 
@@ -433,6 +453,9 @@ std::string IncludeErrorText(const TIncludeError& error)
     case TIncludeErrorKind::TooLarge:
         return WithSubject(Text("INCLUDE_TOO_LARGE", "the text with its includes exceeds %s bytes"),
                            error.Subject);
+    case TIncludeErrorKind::TooMany:
+        return WithSubject(Text("INCLUDE_TOO_MANY", "#include of more than %s different files"),
+                           error.Subject);
     case TIncludeErrorKind::VersionMismatch:
         return WithSubject(
             Text("INCLUDE_VERSION",
@@ -459,24 +482,25 @@ std::string IncludeDisplayName(const fs::path& file, const TIncludeSearch& searc
 std::string NameIncludedSource(std::string_view line, const std::vector<std::string>& names)
 {
     std::size_t at = SkipBlanks(line, 0);
-    std::optional<std::size_t> end = SourceNumberEnd(line, at, false);
-    if (!end) {
+    std::optional<TPosition> position = PositionAt(line, at, false);
+    if (!position) {
         const std::string lower = Lower(line.substr(at, 8));
         for (const char* keyword : {"error:", "warning:"})
             if (lower.starts_with(keyword)) {
                 at = SkipBlanks(line, at + std::string_view(keyword).size());
-                end = SourceNumberEnd(line, at, true);
+                position = PositionAt(line, at, true);
                 break;
             }
     }
-    if (!end)
+    if (!position)
         return std::string(line);
-    std::size_t numberAt = at;
-    const int source = NumberAt(line, numberAt).value_or(0);
-    if (source < 1 || static_cast<std::size_t>(source) > names.size())
+    // The line number tells the file even where the driver drops the source number.
+    const int file = position->Line >= IncludeLineBase ? position->Line / IncludeLineBase : position->Source;
+    if (file < 1 || static_cast<std::size_t>(file) > names.size())
         return std::string(line);
-    return std::string(line.substr(0, at)) + names[static_cast<std::size_t>(source) - 1] +
-           std::string(line.substr(*end));
+    const char separator = line[position->LineAt - 1];
+    return std::string(line.substr(0, at)) + names[static_cast<std::size_t>(file) - 1] + separator +
+           std::to_string(position->Line % IncludeLineBase) + std::string(line.substr(position->LineEnd));
 }
 
 std::optional<TIncludedFileMessage> ParseIncludedFileMessage(std::string_view line)

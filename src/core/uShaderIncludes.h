@@ -19,6 +19,10 @@ struct TIncludeSearch {
     std::filesystem::path SourceFolder() const { return SourceFile.parent_path(); }
 };
 
+// An included file's lines are numbered from source number x IncludeLineBase, so the line alone tells
+// the file: Mesa gives some messages the source number 0 whatever the #line directive said.
+constexpr int IncludeLineBase = 1000000;
+
 struct TIncludeLimits {
     int MaxDepth = 32;
     std::size_t MaxSize = 4 * 1024 * 1024; // bytes of the expanded text
@@ -32,7 +36,7 @@ using TIncludeReader =
 // Reads a regular file from disk; anything else (a folder, a pipe, a device) reads as nothing.
 std::optional<std::string> ReadIncludeFile(const std::filesystem::path& path, std::size_t maxBytes);
 
-enum class TIncludeErrorKind { Malformed, NotFound, Cycle, TooDeep, TooLarge, VersionMismatch };
+enum class TIncludeErrorKind { Malformed, NotFound, Cycle, TooDeep, TooLarge, TooMany, VersionMismatch };
 
 struct TIncludeError {
     TIncludeErrorKind Kind = TIncludeErrorKind::Malformed;
@@ -57,10 +61,10 @@ struct TExpandedSource {
 };
 
 // Expands the `#include "name"` lines of `text` (the editor's text, source number 0), recursively. Each
-// included file gets a source number of its own, in the order first met, so "#line 1 N" before its lines
-// and "#line L 0" after them keep the driver's numbers those of the files. Includes inside comments
-// are left alone. Included "#extension" lines move up behind the "#version" line, which must stay
-// first; an included "#version" is dropped when it is the text's own and an error otherwise.
+// included file gets a source number of its own, in the order first met, so "#line N000001 N" before its
+// lines and "#line L 0" after them keep the driver's numbers those of the files (see IncludeLineBase).
+// Includes inside comments are left alone. Included "#extension" lines move up behind the "#version" line,
+// which must stay first; an included "#version" is dropped when it is the text's own and an error otherwise.
 TExpandedSource ExpandIncludes(std::string_view text, const TIncludeSearch& search,
                                const TIncludeReader& read = ReadIncludeFile,
                                const TIncludeLimits& limits = {});
@@ -69,9 +73,10 @@ TExpandedSource ExpandIncludes(std::string_view text, const TIncludeSearch& sear
 // editor has no file), so it stays short and can be found again from the same folders.
 std::string IncludeDisplayName(const std::filesystem::path& file, const TIncludeSearch& search);
 
-// A driver message line with its source number N >= 1 replaced by the name of that file
-// ("1:12(5): error: ..." becomes "common.glsl:12(5): error: ..."; also "ERROR: 1:12: ..." and
-// "1(12) : error ..."). Lines about source 0 or about no source stay as they are.
+// A driver message line about an included file with its position in that file's name and line
+// ("1:1000012(5): error: ..." becomes "common.glsl:12(5): error: ..."; also "ERROR: 1:1000012: ..." and
+// "1(1000012) : error ..."). The file is the line's million, else the source number. Lines about the
+// editor's text or about no source stay as they are.
 std::string NameIncludedSource(std::string_view line, const std::vector<std::string>& names);
 
 // A log line about an included file, as NameIncludedSource writes it after a stage tag.

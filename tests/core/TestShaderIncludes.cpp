@@ -55,13 +55,13 @@ TEST_F(ShaderIncludes, NestedIncludesNumberTheirFilesInTheOrderMet)
         Expand("#version 330\n#include \"a.glsl\"\n/* x */ #include \"p.glsl\" // why\nvoid main() {}\n");
     ASSERT_FALSE(result.Error);
     EXPECT_EQ(result.Text, "#version 330\n"
-                           "#line 1 1\nfloat a;\n"
-                           "#line 1 2\nfloat b;\n"
-                           "#line 1 3\nfloat c;\n"
-                           "#line 3 2\n"
-                           "#line 3 1\nfloat a2;\n"
+                           "#line 1000001 1\nfloat a;\n"
+                           "#line 2000001 2\nfloat b;\n"
+                           "#line 3000001 3\nfloat c;\n"
+                           "#line 2000003 2\n"
+                           "#line 1000003 1\nfloat a2;\n"
                            "#line 3 0\n"
-                           "#line 1 4\nfloat p;\n"
+                           "#line 4000001 4\nfloat p;\n"
                            "#line 4 0\nvoid main() {}\n");
     const std::vector<fs::path> files = {Path("src/a.glsl"), Path("src/lib/b.glsl"), Path("src/lib/c.glsl"),
                                          Path("project/p.glsl")};
@@ -76,9 +76,9 @@ TEST_F(ShaderIncludes, LineDirectivesFollowTheVersionsRule)
     // own #line moves the numbering the include returns to.
     Write("src/a.glsl", "float a;\n");
     EXPECT_EQ(Expand("float x;\n#include \"a.glsl\"\nfloat y;\n").Text,
-              "float x;\n#line 0 1\nfloat a;\n#line 2 0\nfloat y;\n");
+              "float x;\n#line 1000000 1\nfloat a;\n#line 2 0\nfloat y;\n");
     EXPECT_EQ(Expand("#version 300 es\n#line 20\n#include \"a.glsl\"\n").Text,
-              "#version 300 es\n#line 20\n#line 1 1\nfloat a;\n#line 21 0\n");
+              "#version 300 es\n#line 20\n#line 1000001 1\nfloat a;\n#line 21 0\n");
 }
 
 TEST_F(ShaderIncludes, ExtensionsMoveBehindTheVersionAndTheSameVersionIsDropped)
@@ -87,11 +87,11 @@ TEST_F(ShaderIncludes, ExtensionsMoveBehindTheVersionAndTheSameVersionIsDropped)
     const TExpandedSource result = Expand("#version 330\nfloat x;\n#include \"a.glsl\"\n");
     ASSERT_FALSE(result.Error);
     EXPECT_EQ(result.Text, "#version 330\n#extension GL_ARB_gpu_shader5 : enable\n#line 2 0\n"
-                           "float x;\n#line 1 1\n\n\nfloat a;\n#line 4 0\n");
+                           "float x;\n#line 1000001 1\n\n\nfloat a;\n#line 4 0\n");
     // Without a #version of the text's own the extension goes first.
     Write("src/b.glsl", "#extension GL_ARB_gpu_shader5 : enable\n");
     EXPECT_EQ(Expand("#include \"b.glsl\"\n").Text,
-              "#extension GL_ARB_gpu_shader5 : enable\n#line 0 0\n#line 0 1\n\n#line 1 0\n");
+              "#extension GL_ARB_gpu_shader5 : enable\n#line 0 0\n#line 1000000 1\n\n#line 1 0\n");
 }
 
 TEST_F(ShaderIncludes, ErrorsNameTheFileAndTheLineThatIncludes)
@@ -176,13 +176,15 @@ TEST(ShaderIncludeMessages, DriverLinesNameTheIncludedFile)
         const char* line;
         const char* expected;
     } cases[] = {
-        {"1:12(5): error: `x' undeclared", "common.glsl:12(5): error: `x' undeclared"},
-        {"2:3(1): warning: unused", "lib/noise.glsl:3(1): warning: unused"},
-        {"ERROR: 2:7: 'x' : undeclared", "ERROR: lib/noise.glsl:7: 'x' : undeclared"},
-        {"1(12) : error C0000: syntax error", "common.glsl(12) : error C0000: syntax error"},
+        {"1:1000012(5): error: `x' undeclared", "common.glsl:12(5): error: `x' undeclared"},
+        {"2:2000003(1): warning: unused", "lib/noise.glsl:3(1): warning: unused"},
+        {"ERROR: 2:2000007: 'x' : undeclared", "ERROR: lib/noise.glsl:7: 'x' : undeclared"},
+        {"1(1000012) : error C0000: syntax error", "common.glsl(12) : error C0000: syntax error"},
+        // Mesa drops the source number of some messages; the line still tells the file.
+        {"0:2000004(25): error: `strength' undeclared", "lib/noise.glsl:4(25): error: `strength' undeclared"},
         // The editor's own text, unknown numbers and other lines stay.
         {"0:12(5): error: `x' undeclared", "0:12(5): error: `x' undeclared"},
-        {"3:12(5): error: x", "3:12(5): error: x"},
+        {"3:3000012(5): error: x", "3:3000012(5): error: x"},
         {"error: linking with uncompiled shader", "error: linking with uncompiled shader"},
         {"1:2", "1:2"},
     };
