@@ -64,7 +64,7 @@ TEST_F(ShaderIncludes, ErrorsAreReportedInTheFileAndLineTheyAreIn)
     // The include's error on its line 3, the editor's own after the include on the line it has, for both
     // rules of "#line" (before and from GLSL 3.30) and for a wrapped Shadertoy shader.
     Write("lib/common.glsl",
-          "// shared\nfloat shared1() { return 1.0; }\nfloat shared2() { return missingA; }\n");
+          "// shared\nfloat shared1() { return 1.0; }\nfloat shared2() { return 2.0 * missingA; }\n");
     const struct {
         std::string text;
         int mainErrorLine;
