@@ -19,6 +19,7 @@
 #include "ui/editing/uEditorsForm.h"
 #include "ui/editing/uFragmentShaderEditorForm.h"
 #include "ui/editing/uGeometryShaderEditorForm.h"
+#include "ui/editing/uIncludeViewers.h"
 #include "ui/editing/uVertexShaderEditorForm.h"
 #include "ui/log/uLogForm.h"
 #include "ui/render/uLivePreview.h"
@@ -189,7 +190,10 @@ int RunFirstInstance(QApplication& application, TSingleInstance& instance, const
         bufferEditors.OnActivated = [&](TBasicEditorForm* editor) { mainForm.ActiveEditor = editor; };
         bufferEditors.OnSearchItemClick = [&](QAction* action) { mainForm.EditorMenuItemClicked(action); };
         renderForm.SetBufferEditors(&bufferEditors);
-        logForm.ShowOtherLine = [&](const QString& line) { bufferEditors.ShowLogLine(line); };
+        TIncludeViewers includeViewers(&mainForm);
+        includeViewers.ProjectFileName = [&] { return mainForm.ProjectFileName; };
+        LinkLogToOtherEditors(logForm, {&vertexEditor, &fragmentEditor, &geometryEditor}, bufferEditors,
+                              includeViewers);
         mainForm.OnCompile = [&] { renderForm.CompileProgram(); };
         TLivePreview livePreview(renderForm, {&vertexEditor, &fragmentEditor, &geometryEditor},
                                  QString::fromStdString((dataBase / "data" / "live.ini").string()));

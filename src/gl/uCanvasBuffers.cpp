@@ -464,11 +464,13 @@ void DrawClipSpaceQuad()
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
-std::unique_ptr<TglShaderProgram> BuildBufferProgram(const std::string& source, const TglLogHandler& log)
+std::unique_ptr<TglShaderProgram> BuildBufferProgram(const std::string& source, const TglLogHandler& log,
+                                                     const TIncludeSearch& includes)
 {
     auto program = std::make_unique<TglShaderProgram>(log);
     auto object = std::make_unique<TglShaderObject>(GL_FRAGMENT_SHADER, log);
     object->Source = source;
+    object->Includes = includes;
     if (TStageSource wrapped = StageSource(GL_FRAGMENT_SHADER, source); wrapped.WrappedVersion != 0)
         object->CompileSource = std::move(wrapped.Text);
     program->Add(std::move(object));

@@ -144,5 +144,6 @@ void DrawClipSpaceQuad();
 
 // A buffer's program: its fragment shader alone, as the quad needs no vertex stage; a Shadertoy text is
 // compiled wrapped with its inputs. Compiled and linked (its context current); the log gets every
-// compiler line, the objects with it.
-std::unique_ptr<TglShaderProgram> BuildBufferProgram(const std::string& source, const TglLogHandler& log);
+// compiler line, the objects with it. Its #include files are found through `includes`.
+std::unique_ptr<TglShaderProgram> BuildBufferProgram(const std::string& source, const TglLogHandler& log,
+                                                     const TIncludeSearch& includes = {});

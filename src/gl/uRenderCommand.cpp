@@ -36,6 +36,7 @@ struct TRenderInput {
     // A canvas's buffers (the scene holds their settings): their sources and files.
     std::vector<std::string> BufferSources;
     std::vector<std::string> BufferFiles;
+    std::string ProjectFolder; // where includes are looked for after the including file's folder
 };
 
 std::size_t StageIndex(GLenum type)
@@ -81,6 +82,7 @@ TRenderInput ReadInput(const std::filesystem::path& file, TScene& scene, TglText
             throw EShadeforge("the project holds no sources or scene (an old version)");
         // Source paths are stored as the program saved them; a relative one is taken from the project.
         const std::filesystem::path folder = std::filesystem::absolute(file).parent_path();
+        input.ProjectFolder = folder.string();
         for (std::size_t i = 0; i < 3; ++i) {
             if (data.SourcePaths[i].empty())
                 continue;
@@ -182,6 +184,7 @@ int RunRenderCommand(const TRenderOptions& options, std::ostream& errors, bool p
         auto object = std::make_unique<TglShaderObject>(kStageTypes[stage]);
         object->OnLog = log;
         object->Source = input.Sources[stage];
+        object->Includes = {input.Files[stage], input.ProjectFolder};
         // A Shadertoy shader is compiled wrapped with its inputs; its lines stay the file's.
         if (TStageSource source = StageSource(kStageTypes[stage], object->Source); source.WrappedVersion != 0)
             object->CompileSource = std::move(source.Text);
@@ -208,7 +211,8 @@ int RunRenderCommand(const TRenderOptions& options, std::ostream& errors, bool p
             if (!Blank(line))
                 errors << where << ": " << line << '\n';
         };
-        auto pass = BuildBufferProgram(input.BufferSources[static_cast<std::size_t>(index)], bufferLog);
+        auto pass = BuildBufferProgram(input.BufferSources[static_cast<std::size_t>(index)], bufferLog,
+                                       {where, input.ProjectFolder});
         if (!pass->AllCompiled() || !pass->Linked())
             return rsFailed;
         pass->OnLog = nullptr;

@@ -6,11 +6,14 @@
 #include <epoxy/gl.h>
 
 #include "core/uLogLine.h"
+#include "core/uShaderIncludes.h"
 
 #include <string>
 #include <vector>
 
 // The errors of compiling `source` as a shader of `shaderType`, a Shadertoy fragment shader wrapped as
 // for the program (empty when it compiled, or when the source is empty). Raises glShaderException when no
-// shader can be made (no current context, no shaders in this OpenGL).
-std::vector<TLogLineError> CheckShaderStage(GLenum shaderType, const std::string& source);
+// shader can be made (no current context, no shaders in this OpenGL). Its #include files are found through
+// `includes`; errors inside them are not the editor's and are left out.
+std::vector<TLogLineError> CheckShaderStage(GLenum shaderType, const std::string& source,
+                                            const TIncludeSearch& includes = {});

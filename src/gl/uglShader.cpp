@@ -92,18 +92,38 @@ void TglShaderObject::Compile()
         Log("error while compiling: no bound shader code");
         return;
     }
-    const std::string& code = CompileSource.empty() ? Source : CompileSource;
-    const GLchar* text = code.data();
+    TExpandedSource code = ExpandIncludes(CompileSource.empty() ? Source : CompileSource, Includes);
+    m_includedFiles = std::move(code.Files);
+    std::vector<std::string> names;
+    for (const std::filesystem::path& file : m_includedFiles)
+        names.push_back(IncludeDisplayName(file, Includes));
+    m_includeFailed = code.Error.has_value();
+    if (m_includeFailed) {
+        // In the driver's own form, so the log marks and jumps to the line as for any compile error.
+        const TIncludeError& error = *code.Error;
+        Log(NameIncludedSource(std::to_string(error.Source) + ":" + std::to_string(error.Line) +
+                                   "(1): error: " + IncludeErrorText(error),
+                               names));
+        // The editor's own #include line is marked as well.
+        if (error.Source != 0 && error.IncludedSource >= 1 &&
+            static_cast<std::size_t>(error.IncludedSource) <= names.size())
+            Log("0:" + std::to_string(error.IncludeLine) + "(1): error: " +
+                IncludedFileErrorText(names[static_cast<std::size_t>(error.IncludedSource) - 1]));
+        return;
+    }
+    const GLchar* text = code.Text.data();
     // Sources longer than GLint can state are cut there; no editor holds such a text.
-    const auto length = static_cast<GLint>(std::min<std::size_t>(code.size(), 0x7FFFFFFF));
+    const auto length = static_cast<GLint>(std::min<std::size_t>(code.Text.size(), 0x7FFFFFFF));
     glShaderSource(m_id, 1, &text, &length);
     glCompileShader(m_id);
     for (const std::string& line : SplitInfoLog(FetchInfoLog(m_id, glGetShaderiv, glGetShaderInfoLog)))
-        Log(line);
+        Log(NameIncludedSource(line, names));
 }
 
 bool TglShaderObject::Compiled() const
 {
+    if (m_includeFailed)
+        return false;
     GLint status = 0;
     glGetShaderiv(m_id, GL_COMPILE_STATUS, &status);
     return status == GL_TRUE;

@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 
 #include "core/language/uStream.h"
+#include "core/uShaderIncludes.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -32,7 +33,9 @@ public:
     TglShaderObject(const TglShaderObject&) = delete;
     TglShaderObject& operator=(const TglShaderObject&) = delete;
 
-    // Hands Source to GL exactly as held, so the compiler's line numbers are the editor's.
+    // Hands Source to GL as held but for its #include lines, expanded from the files Includes finds, so the
+    // compiler's line numbers are the editor's; messages about an included file name it. An include that
+    // fails is reported as an error on its line and nothing is compiled.
     void Compile();
     bool Compiled() const;
 
@@ -43,13 +46,20 @@ public:
     // What the compiler gets instead of Source when not empty (a wrapped Shadertoy shader): Source stays
     // the editor's text, which the program file keeps.
     std::string CompileSource;
+    // Where the text's #include files are found.
+    TIncludeSearch Includes;
     TglLogHandler OnLog;
+
+    // The files the last Compile included, found or read before an error stopped it.
+    const std::vector<std::filesystem::path>& IncludedFiles() const { return m_includedFiles; }
 
 private:
     void Log(const std::string& line) const;
 
     GLuint m_id = 0;
     GLenum m_shaderType;
+    std::vector<std::filesystem::path> m_includedFiles;
+    bool m_includeFailed = false;
 };
 
 class TglShaderObjectList {

@@ -344,3 +344,22 @@ TEST_F(RenderCommand, AProjectsBuffersFeedEachFrameIntoTheNext)
     EXPECT_EQ(run.Status, 2);
     EXPECT_TRUE(run.Err.contains("gone.frag")) << run.Err.toStdString();
 }
+
+TEST_F(RenderCommand, IncludesAreFoundBesideTheShaderAndTheirErrorsNamed)
+{
+    std::filesystem::create_directories(Dir / "shaders" / "lib");
+    WriteText(Dir / "shaders" / "lib" / "colour.glsl",
+              "vec4 Colour() { return vec4(0.0, 1.0, 0.0, 1.0); }\n");
+    WriteText(Dir / "shaders" / "main.frag",
+              "#include \"lib/colour.glsl\"\nvoid main() { gl_FragColor = Colour(); }\n");
+    const TRun run =
+        RunProgram({"render", "--size", "8x8", "-o", "green.png", "shaders/main.frag"}, Dir.Path());
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    EXPECT_EQ(QImage(Q(Dir / "green.png")).pixelColor(4, 4), QColor(0, 255, 0));
+
+    WriteText(Dir / "shaders" / "lib" / "colour.glsl", "\nvec4 Colour() { return undeclared; }\n");
+    const TRun broken = RunProgram({"render", "-o", "broken.png", "shaders/main.frag"}, Dir.Path());
+    EXPECT_EQ(broken.Status, 1);
+    EXPECT_TRUE(broken.Err.contains("lib/colour.glsl:2(")) << broken.Err.toStdString();
+    EXPECT_FALSE(std::filesystem::exists(Dir / "broken.png"));
+}

@@ -6,7 +6,9 @@
 #include "ui/common/uTextCodec.h"
 #include "ui/editing/uBasicEditorForm.h"
 #include "ui/editing/uBufferEditors.h"
+#include "ui/editing/uIncludeViewers.h"
 #include "ui/editing/uSynEdit.h"
+#include "ui/render/uIncludeWatcher.h"
 #include "ui/render/uRenderForm.h"
 
 #include <QCheckBox>
@@ -31,6 +33,8 @@ TLivePreview::TLivePreview(TRenderForm& renderForm, std::array<TBasicEditorForm*
     m_quietTimer->setSingleShot(true);
     m_quietTimer->setInterval(QuietTime);
     connect(m_quietTimer, &QTimer::timeout, this, &TLivePreview::QuietTimeOver);
+    m_includeWatcher = new TIncludeWatcher(this);
+    connect(m_includeWatcher, &TIncludeWatcher::Changed, this, &TLivePreview::IncludedFileChanged);
 
     for (std::size_t stage = 0; stage < m_editors.size(); ++stage)
         if (TBasicEditorForm* editor = m_editors[stage])
@@ -77,7 +81,33 @@ void TLivePreview::Run()
     if (m_active) {
         m_builtText = CurrentTexts();
         m_builtBufferTexts = CurrentBufferTexts();
+        WatchIncludes();
     }
+}
+
+void TLivePreview::WatchIncludes()
+{
+    const QString project = m_renderForm.ProjectFileName ? m_renderForm.ProjectFileName() : QString();
+    std::vector<const TBasicEditorForm*> editors(m_editors.begin(), m_editors.end());
+    if (const TBufferEditors* buffers = m_renderForm.BufferEditors())
+        for (int i = 0; i < buffers->Count(); ++i)
+            editors.push_back(buffers->Editor(i));
+    std::vector<std::filesystem::path> files;
+    for (const TBasicEditorForm* editor : editors)
+        if (editor) {
+            const TExpandedSource expanded = ExpandIncludes(
+                EncodeText(editor->Text(), editor->Encoding).toStdString(), IncludeSearchOf(editor, project));
+            files.insert(files.end(), expanded.Files.begin(), expanded.Files.end());
+        }
+    m_includeWatcher->Watch(files);
+}
+
+void TLivePreview::IncludedFileChanged()
+{
+    if (!m_active)
+        return;
+    m_includesChanged = true;
+    m_quietTimer->start();
 }
 
 QStringList TLivePreview::CurrentBufferTexts() const
@@ -125,8 +155,9 @@ void TLivePreview::QuietTimeOver()
         const QStringList bufferTexts = CurrentBufferTexts();
         m_edited = {};
         m_bufferEdited.clear();
-        if (texts == m_builtText && bufferTexts == m_builtBufferTexts)
+        if (texts == m_builtText && bufferTexts == m_builtBufferTexts && !m_includesChanged)
             return;
+        m_includesChanged = false;
         // The whole program and the buffers are rebuilt; the log block marks the errors of every stage
         // and buffer.
         m_renderForm.CompileLive();
@@ -134,6 +165,7 @@ void TLivePreview::QuietTimeOver()
         m_checkedText = texts;
         m_builtBufferTexts = bufferTexts;
         m_checkedBufferTexts = bufferTexts;
+        WatchIncludes();
         return;
     }
     for (std::size_t stage = 0; stage < m_editors.size(); ++stage)
@@ -174,7 +206,10 @@ void TLivePreview::CheckEditor(TBasicEditorForm& editor, unsigned shaderType, QS
         return;
     std::vector<TLogLineError> errors;
     try {
-        errors = CheckShaderStage(shaderType, EncodeText(text, editor.Encoding).toStdString());
+        errors = CheckShaderStage(shaderType, EncodeText(text, editor.Encoding).toStdString(),
+                                  IncludeSearchOf(&editor, m_renderForm.ProjectFileName
+                                                               ? m_renderForm.ProjectFileName()
+                                                               : QString()));
     } catch (const EShadeforge&) {
         return; // no shaders in this OpenGL: F9 says so in the log
     }

@@ -1,7 +1,8 @@
 // Live preview: with Live on, Run leaves the render window beside the editors and every pause in
 // typing rebuilds the program, which replaces the drawn one only when it compiled and linked. Live or
 // not, the same pause compiles the edited stage alone and refreshes its editor's error marks without a
-// word to the log. The Live choice is kept in a small settings file of its own.
+// word to the log. A live run also follows the files the texts #include: a change on disk rebuilds as an
+// edit does. The Live choice is kept in a small settings file of its own.
 #pragma once
 
 #include <QObject>
@@ -13,6 +14,7 @@
 
 class QTimer;
 class TBasicEditorForm;
+class TIncludeWatcher;
 class TRenderForm;
 
 class TLivePreview : public QObject {
@@ -37,6 +39,8 @@ public:
     void BufferEdited(int index);
 
     QTimer* QuietTimer() const { return m_quietTimer; }
+    // Watches what the live program includes.
+    TIncludeWatcher* IncludeWatcher() const { return m_includeWatcher; }
     // Runs what the quiet timer would run, now (for the timer and for tests).
     void QuietTimeOver();
 
@@ -52,6 +56,9 @@ private:
     // The editors' texts, as last built or checked.
     std::array<QString, 3> CurrentTexts() const;
     QStringList CurrentBufferTexts() const;
+    // Watches the files the stages' and the buffers' texts include now.
+    void WatchIncludes();
+    void IncludedFileChanged();
 
     TRenderForm& m_renderForm;
     std::array<TBasicEditorForm*, 3> m_editors;
@@ -68,4 +75,7 @@ private:
     // Buffers edited since their last check, and the texts checked last.
     std::vector<bool> m_bufferEdited;
     QStringList m_checkedBufferTexts;
+    TIncludeWatcher* m_includeWatcher;
+    // An included file changed since the live program was built.
+    bool m_includesChanged = false;
 };

@@ -11,6 +11,7 @@
 #include "ui/common/uTextCodec.h"
 #include "ui/editing/uBasicEditorForm.h"
 #include "ui/editing/uBufferEditors.h"
+#include "ui/editing/uIncludeViewers.h"
 #include "ui/editing/uSynEdit.h"
 #include "ui/log/uLogForm.h"
 #include "ui/render/uBuffersPanel.h"
@@ -606,6 +607,7 @@ void TRenderForm::BuildProgram(TglShaderProgram& program)
                     LogShaderMessage(sender, false, line);
                 });
             object->Source = EncodeText(text, editor->Encoding).toStdString();
+            object->Includes = IncludeSearchOf(editor, ProjectFileName ? ProjectFileName() : QString());
             if (TStageSource source = StageSource(types[stage], object->Source); source.WrappedVersion != 0) {
                 LogShaderMessage(
                     object.get(), false,
@@ -1409,7 +1411,9 @@ QString TRenderForm::BuildBuffers()
         }
         std::unique_ptr<TglShaderProgram> program;
         try {
-            program = BuildBufferProgram(EncodeText(text, editor->Encoding).toStdString(), log);
+            program =
+                BuildBufferProgram(EncodeText(text, editor->Encoding).toStdString(), log,
+                                   IncludeSearchOf(editor, ProjectFileName ? ProjectFileName() : QString()));
         } catch (const EShadeforge& error) {
             log(nullptr, error.what());
         }
