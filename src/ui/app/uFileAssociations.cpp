@@ -16,7 +16,7 @@ namespace {
 constexpr TFileType FileTypes[FileTypeCount] = {
     {"vert", "glsl Vertexshader", "text/x-glsl-vert", "vertex"},
     {"frag", "glsl Fragmentshader", "text/x-glsl-frag", "fragment"},
-    {"geo", "glsl Geometryshader", "text/x-glsl-geo", "geometry"},
+    {"geo", "glsl Geometryshader", "text/x-glsl-geo", "geometry", "geom"},
     {"spr", "glsl-Shader-Project", "application/x-shadeforge-project", "project"},
     {"glsl", "glsl-Shader", "application/x-shadeforge-shader", "glsl_shader"},
 };
@@ -293,6 +293,8 @@ QByteArray MimePackage(const QList<int>& types)
             xml += QStringLiteral("    <sub-class-of type=\"text/plain\"/>\n");
         xml += QStringLiteral("    <icon name=\"%1\"/>\n").arg(MimeIconName(type));
         xml += QStringLiteral("    <glob pattern=\"*.%1\"/>\n").arg(XmlEscaped(t.Extension));
+        if (t.OtherExtension)
+            xml += QStringLiteral("    <glob pattern=\"*.%1\"/>\n").arg(XmlEscaped(t.OtherExtension));
         xml += QStringLiteral("  </mime-type>\n");
     }
     xml += QStringLiteral("</mime-info>\n");

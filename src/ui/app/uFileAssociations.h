@@ -19,7 +19,8 @@ struct TFileType {
     const char* Extension;   // without the period: "vert"
     const char* Description; // the MIME type's comment
     const char* MimeType;
-    const char* IconStem; // icons are data/icons/icon_<stem>_<size>.png
+    const char* IconStem;                 // icons are data/icons/icon_<stem>_<size>.png
+    const char* OtherExtension = nullptr; // another spelling the type also takes ("geom")
 };
 
 constexpr int FileTypeCount = 5;
