@@ -38,6 +38,23 @@ QString Now()
     return QDateTime::currentDateTimeUtc().toString("yyyy-MM-ddTHH:mm:ss.zzz000Z");
 }
 
+// The first child `tag` whose `attribute` is `value`, or a new last child with it (`created` then set).
+QDomElement ChildWith(QDomDocument& document, QDomElement parent, const QString& tag,
+                      const QString& attribute, const QString& value, bool* created = nullptr)
+{
+    for (QDomElement at = parent.firstChildElement(tag); !at.isNull(); at = at.nextSiblingElement(tag))
+        if (at.attribute(attribute) == value) {
+            if (created)
+                *created = false;
+            return at;
+        }
+    QDomElement child = parent.appendChild(document.createElement(tag)).toElement();
+    child.setAttribute(attribute, value);
+    if (created)
+        *created = true;
+    return child;
+}
+
 QDomElement ChildOrNew(QDomDocument& document, QDomElement parent, const QString& tag)
 {
     QDomElement child = parent.firstChildElement(tag);
@@ -158,44 +175,21 @@ bool RegisterRecentlyUsed(const QString& bookmarkFile, const QString& filePath, 
     }
     QDomElement root = document.documentElement();
 
-    QDomElement bookmark;
-    for (QDomElement at = root.firstChildElement("bookmark"); !at.isNull();
-         at = at.nextSiblingElement("bookmark"))
-        if (at.attribute("href") == href) {
-            bookmark = at;
-            break;
-        }
-    if (bookmark.isNull()) {
-        bookmark = root.appendChild(document.createElement("bookmark")).toElement();
-        bookmark.setAttribute("href", href);
+    bool added = false;
+    QDomElement bookmark = ChildWith(document, root, "bookmark", "href", href, &added);
+    if (added)
         bookmark.setAttribute("added", now);
-    }
     bookmark.setAttribute("modified", now);
     bookmark.setAttribute("visited", now);
 
     QDomElement info = ChildOrNew(document, bookmark, "info");
-    QDomElement metadata;
-    for (QDomElement at = info.firstChildElement("metadata"); !at.isNull();
-         at = at.nextSiblingElement("metadata"))
-        if (at.attribute("owner") == "http://freedesktop.org")
-            metadata = at;
-    if (metadata.isNull()) {
-        metadata = info.appendChild(document.createElement("metadata")).toElement();
-        metadata.setAttribute("owner", "http://freedesktop.org");
-    }
+    QDomElement metadata = ChildWith(document, info, "metadata", "owner", "http://freedesktop.org");
     ChildOrNew(document, metadata, "mime:mime-type").setAttribute("type", mimeType);
     QDomElement applications = ChildOrNew(document, metadata, "bookmark:applications");
-    QDomElement application;
-    for (QDomElement at = applications.firstChildElement("bookmark:application"); !at.isNull();
-         at = at.nextSiblingElement("bookmark:application"))
-        if (at.attribute("name") == "Shadeforge")
-            application = at;
-    if (application.isNull()) {
-        application = applications.appendChild(document.createElement("bookmark:application")).toElement();
-        application.setAttribute("name", "Shadeforge");
+    QDomElement application =
+        ChildWith(document, applications, "bookmark:application", "name", "Shadeforge", &added);
+    if (added)
         application.setAttribute("exec", "'shadeforge -o %u'");
-        application.setAttribute("count", "0");
-    }
     application.setAttribute("modified", now);
     application.setAttribute("count", QString::number(application.attribute("count").toInt() + 1));
 
