@@ -6,6 +6,9 @@
 #include "core/uSettingsFile.h"
 #include "gl/uRenderCommand.h"
 #include "ui/app/uAboutForm.h"
+#include "ui/app/uDraftKeeper.h"
+#include "ui/app/uDraftRecovery.h"
+#include "ui/app/uDraftStore.h"
 #include "ui/app/uFlashForm.h"
 #include "ui/app/uHandOverQueue.h"
 #include "ui/app/uIcons.h"
@@ -194,10 +197,8 @@ int RunFirstInstance(QApplication& application, TSingleInstance& instance, const
         includeViewers.ProjectFileName = [&] { return mainForm.ProjectFileName; };
         LinkLogToOtherEditors(logForm, {&vertexEditor, &fragmentEditor, &geometryEditor}, bufferEditors,
                               includeViewers);
-        mainForm.OnCompile = [&] { renderForm.CompileProgram(); };
         TLivePreview livePreview(renderForm, {&vertexEditor, &fragmentEditor, &geometryEditor},
                                  QString::fromStdString((dataBase / "data" / "live.ini").string()));
-        mainForm.OnRun = [&] { livePreview.Run(); };
         QObject::connect(&bufferEditors, &TBufferEditors::TextEdited, &livePreview,
                          &TLivePreview::BufferEdited);
         QAction* livePreviewItem = mainForm.Item("LivePreviewItem");
@@ -239,6 +240,67 @@ int RunFirstInstance(QApplication& application, TSingleInstance& instance, const
             newObjectForm.ApplyLanguage();
             textureForm.ApplyLanguage();
         };
+        // Drafts of the unsaved work, so a killed run loses at most the last few seconds of it.
+        TDraftStore drafts(TDraftStore::DefaultFolder(), TSingleInstance::Folder());
+        drafts.Open();
+        TDraftKeeper draftKeeper(drafts);
+        draftKeeper.Sources = [&] {
+            std::vector<TDraftKeeper::TSource> sources = {
+                {"vertex", &vertexEditor}, {"fragment", &fragmentEditor}, {"geometry", &geometryEditor}};
+            for (int i = 0; i < bufferEditors.Count(); ++i)
+                sources.push_back({"buffer-" + std::to_string(i), bufferEditors.Editor(i)});
+            return sources;
+        };
+        draftKeeper.SceneState = [&] { return projects.SceneState(); };
+        draftKeeper.ProjectFileName = [&] { return mainForm.ProjectFileName; };
+        // At once before a compile, a run and a project switch; the scene a switch or save leaves is the
+        // saved one.
+        mainForm.OnCompile = [&] {
+            draftKeeper.WriteNow();
+            renderForm.CompileProgram();
+        };
+        mainForm.OnRun = [&] {
+            draftKeeper.WriteNow();
+            livePreview.Run();
+        };
+        const auto switchingProject = [&](const std::function<void()>& command) {
+            return [&draftKeeper, command] {
+                draftKeeper.WriteNow();
+                command();
+                draftKeeper.TakeSceneAsSaved();
+                draftKeeper.WriteNow();
+            };
+        };
+        mainForm.OnNewProject = switchingProject(mainForm.OnNewProject);
+        mainForm.OnNewCanvas = switchingProject(mainForm.OnNewCanvas);
+        mainForm.OnOpenProject = switchingProject(mainForm.OnOpenProject);
+        const auto openProjectFile = mainForm.OnOpenProjectFile;
+        mainForm.OnOpenProjectFile = [&draftKeeper, openProjectFile](const QString& fileName) {
+            draftKeeper.WriteNow();
+            openProjectFile(fileName);
+            draftKeeper.TakeSceneAsSaved();
+            draftKeeper.WriteNow();
+        };
+        for (const auto save : {&TMainForm::OnSaveProject, &TMainForm::OnSaveProjectAs}) {
+            const std::function<bool()> command = mainForm.*save;
+            mainForm.*save = [&draftKeeper, command] {
+                const bool saved = command();
+                if (saved)
+                    draftKeeper.TakeSceneAsSaved();
+                draftKeeper.WriteNow();
+                return saved;
+            };
+        }
+        // A saved editor's draft goes at once.
+        for (TBasicEditorForm* editor :
+             std::initializer_list<TBasicEditorForm*>{&vertexEditor, &fragmentEditor, &geometryEditor}) {
+            const auto named = editor->OnFileNamed;
+            editor->OnFileNamed = [&draftKeeper, named](const QString& path) {
+                if (named)
+                    named(path);
+                draftKeeper.WriteNow();
+            };
+        }
         mainForm.OnClosed = [] { QCoreApplication::quit(); };
         mainForm.UpdateCommandStates();
         // Without a render context the user may still decide to go on; the compile commands stay off.
@@ -268,10 +330,30 @@ int RunFirstInstance(QApplication& application, TSingleInstance& instance, const
         mainForm.show();
         if (!mainForm.ActiveEditor)
             mainForm.ShowStageEditor(ssVertex);
+        // The work a killed run left is offered back before anything else happens; the scene it changed
+        // is compared with its project's.
+        draftKeeper.TakeSceneAsSaved();
+        TDraftTargets draftTargets;
+        draftTargets.Stages = {&vertexEditor, &fragmentEditor, &geometryEditor};
+        draftTargets.Buffer = [&](int number) {
+            return number < bufferEditors.Count() ? bufferEditors.Editor(number) : nullptr;
+        };
+        draftTargets.OpenProject = [&](const QString& fileName) { return projects.ReadProject(fileName); };
+        draftTargets.SceneBaseline = [&] { draftKeeper.TakeSceneAsSaved(); };
+        draftTargets.ApplyScene = [&](const std::string& state, const QString& project) {
+            return projects.ApplySceneState(state, project);
+        };
+        if (goOn && drafts.IsOpen())
+            OfferDrafts(drafts, draftTargets, &mainForm);
+        draftKeeper.WriteNow();
+        draftKeeper.Start();
         // Traced once the loop runs, that is when the windows shown above are on the screen.
         QTimer::singleShot(0, &mainForm, trace);
         // "No" to going on without OpenGL: the start-up ran to its end, the loop ends at once.
         result = goOn ? application.exec() : 0;
+        // A clean end: nothing is left to take up.
+        draftKeeper.Stop();
+        drafts.Close();
         // Leaving this block destroys the windows (the editors stop their overview workers) before the
         // database is written and freed; the main window writes the settings as it goes.
     }

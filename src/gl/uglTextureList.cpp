@@ -176,10 +176,23 @@ void TglTextureList::WriteTextureBlock(TStream& stream, const std::string& folde
             m_slots[i] = std::move(copy);
     }
 
+    WriteTextureNames(stream, names);
+}
+
+void TglTextureList::WriteTextureNames(TStream& stream, const std::vector<std::string>& names)
+{
     WriteInt(kBlockVersion, stream);
-    WriteInt(Count(), stream);
+    WriteInt(static_cast<std::int32_t>(names.size()), stream);
     for (const std::string& name : names)
         WriteString(name, stream);
+}
+
+std::vector<std::string> TglTextureList::FileNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& slot : m_slots)
+        names.push_back(slot ? slot->FileName().string() : std::string());
+    return names;
 }
 
 std::optional<std::vector<std::string>> TglTextureList::ReadTextureNames(TStream& stream)

@@ -44,6 +44,10 @@ public:
     // and writes the names the copies got.
     void WriteTextureBlock(TStream& stream, const std::string& folder);
     void ReadTextureBlock(TStream& stream, const std::string& folder);
+    // A texture block of these names, as ReadTextureNames reads it back.
+    static void WriteTextureNames(TStream& stream, const std::vector<std::string>& names);
+    // The image file of every slot, empty for an empty slot.
+    std::vector<std::string> FileNames() const;
     // The names of a texture block, read whole; none for a block version below 100.
     static std::optional<std::vector<std::string>> ReadTextureNames(TStream& stream);
     // Replaces the slots with the images of these names, each looked up in `folder` first.

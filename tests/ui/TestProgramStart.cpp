@@ -19,6 +19,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,6 +41,20 @@ QStringList TraceLines(const fs::path& trace)
     return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
 }
 
+// The vertex drafts under a state folder: session folder -> text.
+std::map<fs::path, std::string> VertexDrafts(const fs::path& stateHome)
+{
+    std::map<fs::path, std::string> drafts;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(stateHome / "shadeforge" / "drafts", error), end;
+         !error && it != end; it.increment(error))
+        if (it->path().filename() == "vertex.draft") {
+            std::ifstream in(it->path(), std::ios::binary);
+            drafts[it->path().parent_path()] = {std::istreambuf_iterator<char>(in), {}};
+        }
+    return drafts;
+}
+
 // A copy of the program with its data in a folder of its own, so that what it writes at exit (its
 // settings, the database) never touches the build's copies.
 class ProgramStart : public ::testing::Test {
@@ -56,6 +71,7 @@ protected:
         fs::permissions(runtime.Path(), fs::perms::owner_all, fs::perm_options::replace);
         environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_RUNTIME_DIR", Q(runtime.Path()));
+        environment.insert("XDG_STATE_HOME", Q(stateHome.Path()));
         environment.insert("SHADEFORGE_TRACE_FILE", Q(trace));
         environment.insert("QT_QPA_PLATFORM", "xcb");
     }
@@ -79,6 +95,7 @@ protected:
 
     TempDir program;
     TempDir runtime;
+    TempDir stateHome;
     TempDir files;
     fs::path trace = files / "trace.txt";
     QProcessEnvironment environment;
@@ -345,4 +362,57 @@ TEST_F(ProgramStart, AtScaleTwoTheDefaultMainWindowHoldsTheWholeToolBar)
     TMainForm probe(base.Path());
     EXPECT_GT(probe.LargeToolBarWidth(), 600);
     EXPECT_GE(width, probe.LargeToolBarWidth());
+}
+
+TEST_F(ProgramStart, AKilledInstancesTypingIsOfferedBackAndRestoredIntoItsEditor)
+{
+    std::ofstream(files / "a.vert") << "void main() { gl_Position = ftransform(); }\n";
+    Start(first, {"-o", Q(files / "a.vert")});
+    ASSERT_TRUE(WaitUntil([&] { return TraceLines(trace).size() == 1; }, 30000))
+        << first.readAllStandardError().toStdString();
+    // Nothing typed yet: no draft.
+    QTest::qWait(2500);
+    EXPECT_TRUE(VertexDrafts(stateHome.Path()).empty());
+
+    ASSERT_TRUE(PressKeys("Vertex shader", "ctrl+End"));
+    ASSERT_EQ(QProcess::execute("xdotool", {"type", "--delay", "20", "// typed before the kill"}), 0);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const auto drafts = VertexDrafts(stateHome.Path());
+            return drafts.size() == 1 &&
+                   drafts.begin()->second.find("// typed before the kill") != std::string::npos;
+        },
+        10000));
+    const fs::path killedSession = VertexDrafts(stateHome.Path()).begin()->first;
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(5000));
+
+    // The next start offers the draft; Restore puts it into the vertex editor, which keeps its file.
+    Start(third, {});
+    ASSERT_TRUE(WaitUntil([] { return !VisibleWindows("^Recover unsaved work$").empty(); }, 30000))
+        << third.readAllStandardError().toStdString();
+    ASSERT_TRUE(PressKeys("^Recover unsaved work$", "alt+r"));
+    ASSERT_TRUE(WaitUntil([&] { return TraceLines(trace).size() == 2; }, 30000));
+    EXPECT_EQ(TraceLines(trace).at(1), "vertex=" + Q(files / "a.vert") + "\tfragment=\tgeometry=");
+    // The restored editor is modified, so the new run keeps its own draft of it; the old session is gone,
+    // and the file on disk is untouched.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const auto drafts = VertexDrafts(stateHome.Path());
+            return drafts.size() == 1 && drafts.begin()->first != killedSession &&
+                   drafts.begin()->second.find("// typed before the kill") != std::string::npos;
+        },
+        10000));
+    EXPECT_FALSE(fs::exists(killedSession));
+    std::ifstream file(files / "a.vert");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}),
+              "void main() { gl_Position = ftransform(); }\n");
+
+    // A clean end leaves no drafts.
+    ASSERT_TRUE(PressKeys("Vertex shader", "ctrl+q"));
+    // The save question: No.
+    ASSERT_TRUE(WaitUntil([] { return VisibleWindows("^Shadeforge$").size() >= 2; }, 10000));
+    ASSERT_TRUE(AnswerQuestion("alt+n"));
+    ASSERT_TRUE(third.waitForFinished(15000));
+    EXPECT_TRUE(VertexDrafts(stateHome.Path()).empty());
 }

@@ -167,6 +167,44 @@ TEST(Projects, SaveNewAndReopenRestoreScenesSourcesAndTextures)
     EXPECT_EQ(f.Render.TextureList().Texture(1)->FileName(), f.Folder / "texture" / "stone.png");
 }
 
+// A draft of the scene puts back what was changed after the project was saved, over the reopened project,
+// without copying anything or touching the editors; bytes that do not read change nothing.
+TEST(Projects, TheSceneStateOfADraftPutsBackTheUnsavedSceneOverItsProject)
+{
+    TProjectFixture f;
+    f.SaveSources();
+    WriteImage(f.Folder / "wood.png", QColor(120, 80, 40));
+    f.LoadTexture(f.Folder / "wood.png");
+    f.Add<TglCube>();
+    const auto project = f.Folder / "scene.spr";
+    ASSERT_TRUE(f.Projects.WriteProject(Q(project), false));
+
+    // Changed after the save: another object, the light, another texture (copied into the project's folder
+    // as it is loaded, but not yet named by the project file).
+    TempDir elsewhere;
+    WriteImage(elsewhere / "stone.png", QColor(90, 90, 90));
+    f.LoadTexture(elsewhere / "stone.png");
+    f.Add<TglSphere>();
+    f.Render.EnableLightCB->setChecked(true);
+    const std::string changed = f.Block();
+    const std::string state = f.Projects.SceneState();
+
+    ASSERT_TRUE(f.Projects.ReadProject(Q(project)));
+    ASSERT_NE(f.Block(), changed);
+    const std::string saved = f.Block();
+    EXPECT_FALSE(f.Projects.ApplySceneState(state.substr(0, state.size() / 2), Q(project)));
+    EXPECT_FALSE(f.Projects.ApplySceneState("no project", Q(project)));
+    EXPECT_EQ(f.Block(), saved);
+
+    ASSERT_TRUE(f.Projects.ApplySceneState(state, Q(project)));
+    EXPECT_EQ(f.Block(), changed);
+    EXPECT_EQ(f.Projects.SceneState(), state);
+    ASSERT_EQ(f.Render.TextureList().Count(), 2);
+    EXPECT_EQ(f.Render.TextureList().Texture(1)->FileName(), f.Folder / "texture" / "stone.png");
+    EXPECT_EQ(f.Vertex.FileName, Q(f.Folder / "a.vert"));
+    EXPECT_FALSE(f.Vertex.Modified);
+}
+
 TEST(Projects, EmptiedGeometryEditorGivesAnEmptyPathAndStaysEmpty)
 {
     TProjectFixture f;

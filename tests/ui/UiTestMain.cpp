@@ -55,6 +55,8 @@ int main(int argc, char* argv[])
     TempDir base;
     // Files the editors open go to the desktop's recent list: a test's own one, not the user's.
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString((base.Path() / "share").string()));
+    // So are drafts of unsaved work.
+    qputenv("XDG_STATE_HOME", QByteArray::fromStdString((base.Path() / "state").string()));
     CopyDefaultDatabase(base.Path());
     UseTestDatabase(base.Path());
 

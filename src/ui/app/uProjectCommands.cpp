@@ -259,35 +259,72 @@ bool TProjectCommands::ReadProject(const QString& fileName)
         return false;
     }
 
-    if (data.Version >= 100) {
-        for (std::size_t i = 0; i < 3; ++i) {
-            TBasicEditorForm* editor = m_editors[i];
-            const QString path = QString::fromStdString(data.SourcePaths[i]);
-            if (!path.isEmpty() && QFileInfo(path).isFile()) {
-                editor->LoadSourceFile(path);
-                continue;
-            }
-            if (!path.isEmpty())
-                ShowWarning(119, "File not found: %s", path);
-            // No file behind the editor: a later save must never write its empty text over another file.
-            editor->NewSource();
-            editor->SetText(QString());
-        }
-        m_renderForm.ApplyRenderBlock(std::move(data.Render));
-        m_renderForm.ModelLoader->LoadAll(QFileInfo(fileName).absolutePath());
-        m_renderForm.SetMode(ProjectSetting(data, kModeSetting) == "canvas" ? TSceneMode::Canvas
-                                                                            : TSceneMode::Scene);
-        // The values wait for the next link of a program with uniforms of those names and types.
-        m_renderForm.UniformValues.Clear();
-        m_renderForm.UniformValues.ReadText(ProjectSetting(data, kUniformsSetting));
-        m_renderForm.UniformsPanel->ShowUniforms();
-        m_renderForm.LoadBuffers(ProjectSetting(data, kBuffersSetting), QFileInfo(fileName).absolutePath());
-        TglTextureList& textures = m_renderForm.TextureList();
-        textures.TextureFolder = TextureFolderOf(fileName);
-        if (data.TextureNames)
-            textures.LoadTextureNames(*data.TextureNames, textures.TextureFolder);
-    }
+    ApplyProjectData(data, QFileInfo(fileName).absolutePath(), TextureFolderOf(fileName), true);
     m_mainForm.ProjectFileName = fileName;
     m_mainForm.Recent().AddProject(fileName);
+    return true;
+}
+
+void TProjectCommands::ApplyProjectData(TProjectData& data, const QString& folder,
+                                        const std::string& textureFolder, bool loadSources)
+{
+    if (data.Version < 100)
+        return;
+    for (std::size_t i = 0; i < 3 && loadSources; ++i) {
+        TBasicEditorForm* editor = m_editors[i];
+        const QString path = QString::fromStdString(data.SourcePaths[i]);
+        if (!path.isEmpty() && QFileInfo(path).isFile()) {
+            editor->LoadSourceFile(path);
+            continue;
+        }
+        if (!path.isEmpty())
+            ShowWarning(119, "File not found: %s", path);
+        // No file behind the editor: a later save must never write its empty text over another file.
+        editor->NewSource();
+        editor->SetText(QString());
+    }
+    m_renderForm.ApplyRenderBlock(std::move(data.Render));
+    m_renderForm.ModelLoader->LoadAll(folder);
+    m_renderForm.SetMode(ProjectSetting(data, kModeSetting) == "canvas" ? TSceneMode::Canvas
+                                                                        : TSceneMode::Scene);
+    // The values wait for the next link of a program with uniforms of those names and types.
+    m_renderForm.UniformValues.Clear();
+    m_renderForm.UniformValues.ReadText(ProjectSetting(data, kUniformsSetting));
+    m_renderForm.UniformsPanel->ShowUniforms();
+    m_renderForm.LoadBuffers(ProjectSetting(data, kBuffersSetting), folder);
+    TglTextureList& textures = m_renderForm.TextureList();
+    textures.TextureFolder = textureFolder;
+    if (data.TextureNames)
+        textures.LoadTextureNames(*data.TextureNames, textures.TextureFolder);
+}
+
+std::string TProjectCommands::SceneState()
+{
+    // As a project is written, but nothing is copied: the textures keep the paths they have. The editors'
+    // files are no part of it: an editor keeps its own draft.
+    TMemoryStream stream;
+    WriteProjectHeader(stream, {});
+    m_renderForm.WriteToStream(stream);
+    TglTextureList::WriteTextureNames(stream, m_renderForm.TextureList().FileNames());
+    WriteProjectSettings(stream,
+                         {{kModeSetting, m_renderForm.Mode() == TSceneMode::Canvas ? "canvas" : "scene"},
+                          {kUniformsSetting, m_renderForm.UniformValues.WriteText()},
+                          {kBuffersSetting, m_renderForm.BuffersText()}});
+    return stream.Bytes();
+}
+
+bool TProjectCommands::ApplySceneState(const std::string& state, const QString& projectFileName)
+{
+    m_renderForm.MakeCurrent();
+    TProjectData data;
+    try {
+        TMemoryStream stream(state);
+        data = ReadProjectData(stream);
+    } catch (const EShadeforge&) {
+        return false;
+    }
+    const QString folder = projectFileName.isEmpty() ? QString() : QFileInfo(projectFileName).absolutePath();
+    ApplyProjectData(data, folder,
+                     projectFileName.isEmpty() ? std::string() : TextureFolderOf(projectFileName), false);
     return true;
 }

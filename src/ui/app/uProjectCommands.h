@@ -6,11 +6,13 @@
 #include <QString>
 
 #include <array>
+#include <string>
 
 class QWidget;
 class TBasicEditorForm;
 class TMainForm;
 class TRenderForm;
+struct TProjectData;
 
 class TProjectCommands {
 public:
@@ -34,7 +36,18 @@ public:
     // Asks for a project name with ".spr" appended when missing; empty when cancelled.
     QString ChooseProjectName();
 
+    // The scene, the textures' paths and the project settings in the project format, copying nothing:
+    // what a draft keeps of the work beside the editors' texts.
+    std::string SceneState();
+    // Puts a SceneState back, the project's folder resolving its relative names; false (nothing changed)
+    // for bytes that do not read whole.
+    bool ApplySceneState(const std::string& state, const QString& projectFileName);
+
 private:
+    // Replaces the editors' files, the scene, the settings and the textures with a project's, read whole.
+    // `loadSources`: the editors take the project's files too.
+    void ApplyProjectData(TProjectData& data, const QString& folder, const std::string& textureFolder,
+                          bool loadSources);
     QWidget* DialogParent() const;
     void ShowWarning(int number, const QString& fallback, const QString& name) const;
     void ShowError(int number, const QString& fallback, const QString& name) const;

@@ -126,6 +126,8 @@ public:
     const std::vector<TSourceName>& SourceNames() const { return m_sourceNames; }
 
     // The text is still the new-editor template of the stage (line breaks and surrounding blanks aside).
+    // The text a new editor of this kind starts with.
+    virtual QString DefaultSource() const { return {}; }
     bool HoldsUntouchedTemplate() const;
 
     // Default file name of the stage and its extension (".vert").
@@ -138,7 +140,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     // The stage's default source text; empty for the base window.
-    virtual QString DefaultSource() const { return {}; }
 
 private:
     void CreateContextMenu();
