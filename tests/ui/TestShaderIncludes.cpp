@@ -86,6 +86,7 @@ TEST(ShaderIncludes, ADoubleClickOnAnIncludedFilesErrorOpensItAtTheLine)
     EXPECT_TRUE(viewer.isVisible());
     EXPECT_EQ(viewer.SynEdit->CaretLine(), 3);
     EXPECT_TRUE(viewer.SynEdit->isReadOnly());
+    EXPECT_EQ(viewer.StatusBar->PanelText(2), "Read only");
     // The fragment editor's text and file are untouched.
     EXPECT_TRUE(f.Fragment.Text().contains("#include \"lib/common.glsl\""));
 

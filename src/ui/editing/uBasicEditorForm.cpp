@@ -738,7 +738,9 @@ void TBasicEditorForm::UpdateStatusPanel(int index)
         StatusBar->SetPanelText(1, Modified ? StringText(109, "") : QString());
         break;
     case 2:
-        StatusBar->SetPanelText(2, StringText(SynEdit->InsertMode() ? 110 : 111, ""));
+        // A viewer takes no typing: neither insert nor overwrite applies.
+        StatusBar->SetPanelText(2, SynEdit->isReadOnly() ? NamedText("READ_ONLY", "Read only")
+                                                         : StringText(SynEdit->InsertMode() ? 110 : 111, ""));
         break;
     case 3:
         StatusBar->SetPanelText(3, FileName);

@@ -26,6 +26,7 @@ TIncludeViewerForm::TIncludeViewerForm(TShaderStage stage, QWidget* parent)
     Initialize(stage);
     setObjectName(QStringLiteral("IncludeViewerForm"));
     SynEdit->setReadOnly(true);
+    UpdateStatusPanel(2);
 }
 
 TIncludeViewers::TIncludeViewers(QWidget* windowParent) : m_windowParent(windowParent) {}
