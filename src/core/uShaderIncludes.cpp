@@ -163,6 +163,7 @@ public:
                 result.Text = std::move(m_out);
         }
         result.Files = std::move(m_files);
+        result.Missing = std::move(m_missing);
         return result;
     }
 
@@ -264,8 +265,10 @@ private:
         const std::string name(line.substr(open + 1, close - open - 1));
 
         std::optional<fs::path> file = Find(name, folder);
-        if (!file)
+        if (!file) {
+            m_missing = Candidates(name, folder);
             return Fail(TIncludeErrorKind::NotFound, source, lineNumber, name);
+        }
         if (std::find(m_chain.begin(), m_chain.end(), *file) != m_chain.end()) {
             std::string chain;
             for (const fs::path& link : m_chain)
@@ -297,19 +300,24 @@ private:
         return true;
     }
 
-    // The first candidate that reads; each file is read once per expansion.
-    std::optional<fs::path> Find(const std::string& name, const fs::path& folder)
+    // Where a name is looked for, in order.
+    std::vector<fs::path> Candidates(const std::string& name, const fs::path& folder) const
     {
         std::vector<fs::path> candidates;
         const fs::path written(name);
         if (written.is_absolute())
-            candidates.push_back(written);
+            candidates.push_back(written.lexically_normal());
         else
             for (const fs::path& base : {folder, m_search.ProjectFolder})
                 if (!base.empty())
-                    candidates.push_back(base / written);
-        for (const fs::path& candidate : candidates) {
-            const fs::path file = candidate.lexically_normal();
+                    candidates.push_back((base / written).lexically_normal());
+        return candidates;
+    }
+
+    // The first candidate that reads; each file is read once per expansion.
+    std::optional<fs::path> Find(const std::string& name, const fs::path& folder)
+    {
+        for (const fs::path& file : Candidates(name, folder)) {
             if (m_contents.count(file))
                 return file;
             if (std::optional<std::string> bytes = m_read(file, m_limits.MaxSize)) {
@@ -341,6 +349,7 @@ private:
     std::size_t m_hoistAt = 0;
     int m_hoistNextLine = 1;
     std::vector<fs::path> m_files;
+    std::vector<fs::path> m_missing;
     std::vector<fs::path> m_chain;
     int m_depth = 0;
     int m_includeLine = 0;

@@ -58,6 +58,8 @@ struct TExpandedSource {
     // Files[n - 1] is the file of source number n in the driver's messages.
     std::vector<std::filesystem::path> Files;
     std::optional<TIncludeError> Error;
+    // For an include that is not found: where it was looked for, so a watch can see it appear.
+    std::vector<std::filesystem::path> Missing;
 };
 
 // Expands the `#include "name"` lines of `text` (the editor's text, source number 0), recursively. Each

@@ -141,6 +141,12 @@ TEST_F(ShaderIncludes, ErrorsNameTheFileAndTheLineThatIncludes)
         EXPECT_EQ(result.Error->IncludeLine, c.source == 0 ? c.line : includeLine + 1) << c.text;
         EXPECT_TRUE(result.Text.empty()) << c.text;
         EXPECT_NE(IncludeErrorText(*result.Error).find(c.subject), std::string::npos) << c.text;
+        // A name not found tells where it was looked for, so its appearance can be watched for.
+        const std::vector<fs::path> looked =
+            c.kind == TIncludeErrorKind::NotFound
+                ? std::vector<fs::path>{m_dir / "src" / c.subject, m_dir / "project" / c.subject}
+                : std::vector<fs::path>{};
+        EXPECT_EQ(result.Missing, looked) << c.text;
     }
 }
 

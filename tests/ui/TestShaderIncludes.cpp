@@ -145,5 +145,14 @@ TEST(ShaderIncludes, AChangedIncludedFileRebuildsTheLiveRun)
     EXPECT_TRUE(WaitUntil([&] { return centreIs(Qt::green); }));
     f.Write("colour.glsl", "vec4 Colour() { return vec4(0.0, 0.0, 1.0, 1.0); }\n");
     EXPECT_TRUE(WaitUntil([&] { return centreIs(Qt::blue); }));
+
+    // An include not found yet, in a folder not made yet: making both rebuilds the run.
+    f.Fragment.SetText(
+        "#version 110\n#include \"lib/later.glsl\"\nvoid main() { gl_FragColor = Later(); }\n");
+    live.Run();
+    EXPECT_TRUE(WaitUntil([&] { return !live.IncludeWatcher()->Missing().isEmpty(); }));
+    f.Write("lib/later.glsl", "vec4 Later() { return vec4(1.0, 0.0, 0.0, 1.0); }\n");
+    EXPECT_TRUE(WaitUntil([&] { return centreIs(Qt::red); }));
+    EXPECT_TRUE(live.IncludeWatcher()->Missing().isEmpty());
     f.Form.hide();
 }

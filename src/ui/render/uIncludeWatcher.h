@@ -18,9 +18,12 @@ public:
 
     explicit TIncludeWatcher(QObject* parent = nullptr);
 
-    // The files to watch from now on.
-    void Watch(const std::vector<std::filesystem::path>& files);
+    // The files to watch from now on, and the files an include looked for in vain: their appearance is a
+    // change too.
+    void Watch(const std::vector<std::filesystem::path>& files,
+               const std::vector<std::filesystem::path>& missing = {});
     QStringList Files() const { return m_files; }
+    QStringList Missing() const { return m_missing; }
 
 signals:
     void Changed();
@@ -29,7 +32,12 @@ private:
     // An atomic save replaces the file, and the watcher drops a path whose file went: add it again.
     void Rearm();
 
+    // A missing file is seen through its nearest folder that exists.
+    void FolderChanged();
+
     QFileSystemWatcher* m_watcher;
     QTimer* m_settleTimer;
     QStringList m_files;
+    QStringList m_missing;
+    bool m_appeared = false;
 };

@@ -92,14 +92,15 @@ void TLivePreview::WatchIncludes()
     if (const TBufferEditors* buffers = m_renderForm.BufferEditors())
         for (int i = 0; i < buffers->Count(); ++i)
             editors.push_back(buffers->Editor(i));
-    std::vector<std::filesystem::path> files;
+    std::vector<std::filesystem::path> files, missing;
     for (const TBasicEditorForm* editor : editors)
         if (editor) {
             const TExpandedSource expanded = ExpandIncludes(
                 EncodeText(editor->Text(), editor->Encoding).toStdString(), IncludeSearchOf(editor, project));
             files.insert(files.end(), expanded.Files.begin(), expanded.Files.end());
+            missing.insert(missing.end(), expanded.Missing.begin(), expanded.Missing.end());
         }
-    m_includeWatcher->Watch(files);
+    m_includeWatcher->Watch(files, missing);
 }
 
 void TLivePreview::IncludedFileChanged()
