@@ -113,8 +113,10 @@ TRenderForm::TRenderForm(TLogForm& logForm, std::array<TBasicEditorForm*, 3> edi
     resize(960, 640);
     // Where the pointer cannot be put back (Wayland), a drag measures each step from the last position.
     // There, too, an embedded surface is never reported exposed: it counts as on the screen while shown.
+    // And a client neither places its windows nor learns where the compositor put them.
     m_cursorWarps = !QGuiApplication::platformName().startsWith("wayland");
     m_exposureReported = m_cursorWarps;
+    m_placesWindows = m_cursorWarps;
     CreateControls();
     CreateModelLoader();
 
@@ -791,7 +793,7 @@ void TRenderForm::PlaceBeside(const QWidget* other)
     QSize size = this->size().boundedTo(available.size() * 9 / 10).expandedTo(minimumSize());
     // Beside every window of the program on that screen (the editors, the main window, the log), so
     // none of them is covered.
-    const QRect beside = OtherWindowsArea(screen);
+    const QRect beside = m_placesWindows ? OtherWindowsArea(screen) : QRect();
     if (beside.isEmpty()) {
         resize(size);
         move(available.center() - rect().center());

@@ -255,6 +255,7 @@ private:
     int m_bestSampleCount = 0;
     bool m_cursorWarps = true;
     bool m_exposureReported = true;
+    bool m_placesWindows = true;
     bool m_panelWasCurrent = false;
     bool m_placed = false;
     bool m_recording = false;
