@@ -186,6 +186,7 @@ int RunFirstInstance(QApplication& application, TSingleInstance& instance, const
         renderForm.ProjectFileName = [&] { return mainForm.ProjectFileName; };
         renderForm.EnableCompileCommands = [&](bool enabled) { mainForm.EnableCompileCommands(enabled); };
         renderForm.ShowLog = [&] { mainForm.ShowLog(); };
+        renderForm.SetWindowPlacements(&mainForm.WindowPlacements());
         // A canvas's buffers get editors of their own, placed as the view mode places the stages'.
         TBufferEditors bufferEditors(editorsForm, &mainForm);
         bufferEditors.SetDocked(mainForm.EditorViewMode != 0);

@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 
 namespace {
@@ -51,8 +52,7 @@ struct TLiveFixture : TRenderWindows {
     {
         Live->SetEnabled(true);
         Live->Run();
-        return Form.isVisible() && QTest::qWaitForWindowExposed(&Form) &&
-               WaitUntil([this] { return Form.RenderPanel->isExposed(); });
+        return Form.isVisible() && WaitForPanelOnScreen(Form);
     }
 
     // A pixel below the centre of the next frame, clear of the axis lines drawn from the origin.
@@ -210,12 +210,23 @@ TEST(LivePreview, EscapeKeepsALiveRunAndFramesGoOnUnderAFileDialog)
 TEST(LivePreview, TheWindowOpensBesideEveryEditorNotOverOne)
 {
     TLiveFixture f;
+    // xdg-shell gives a Wayland client no say in where its windows go and no word of where they are
+    // (each reports itself at the origin): there the compositor places the window, which keeps the size
+    // that fits the screen rather than one cut to a gap between positions nobody reported. An editor
+    // this wide would leave such a guessed gap narrower than the window.
+    const bool wayland = QGuiApplication::platformName().startsWith("wayland");
     f.Vertex.setGeometry(20, 40, 400, 300);
-    f.Fragment.setGeometry(440, 40, 400, 300);
+    f.Fragment.setGeometry(440, 40, wayland ? 1100 : 400, 300);
     f.Vertex.show();
     f.Fragment.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.Fragment));
+    const QSize before = f.Form.size();
     ASSERT_TRUE(f.RunLive());
+    if (wayland) {
+        const QSize available = f.Form.screen()->availableGeometry().size();
+        EXPECT_EQ(f.Form.size(), before.boundedTo(available * 9 / 10).expandedTo(f.Form.minimumSize()));
+        return;
+    }
     for (const QWidget* editor : {static_cast<QWidget*>(&f.Vertex), static_cast<QWidget*>(&f.Fragment)})
         EXPECT_FALSE(f.Form.frameGeometry().intersects(editor->frameGeometry()))
             << f.Form.frameGeometry().x() << " " << f.Form.frameGeometry().width();

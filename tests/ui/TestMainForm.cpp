@@ -84,11 +84,13 @@ protected:
     void SetUp() override
     {
         std::filesystem::remove(SettingsPath());
+        std::filesystem::remove(DataBase() / "data" / "placements.txt");
         GetGlslData().Strings.LoadLanguage("english.lang");
     }
     void TearDown() override
     {
         std::filesystem::remove(SettingsPath());
+        std::filesystem::remove(DataBase() / "data" / "placements.txt");
         std::filesystem::remove(DataBase() / "lang" / "zz_test.lang");
         GetGlslData().Strings.LoadLanguage("english.lang");
     }

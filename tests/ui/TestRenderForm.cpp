@@ -68,11 +68,7 @@ struct TRenderFixture : TRenderWindows {
         if (panelWidth > 0)
             Form.resize(Form.width() + panelWidth - Form.RenderPanel->width(), Form.height());
         Form.activateWindow();
-        // Wayland does not report an embedded surface exposed; there the shown window is enough.
-        const bool reportsExposure = !QGuiApplication::platformName().startsWith("wayland");
-        return QTest::qWaitForWindowExposed(&Form) && WaitUntil([this, reportsExposure] {
-                   return Form.RenderPanel->isExposed() || !reportsExposure;
-               });
+        return WaitForPanelOnScreen(Form);
     }
 
     TSceneNode* Add(std::unique_ptr<TglObject> object, TSceneNode* parent = nullptr)
@@ -114,6 +110,13 @@ struct TRenderFixture : TRenderWindows {
         const double ndcY = f * eye[1] / -eye[2];
         return {static_cast<int>(std::lround((ndcX + 1) / 2 * w)),
                 static_cast<int>(std::lround((1 - ndcY) / 2 * h))};
+    }
+
+    // Where the pointer is after a drag step from `from` to `to`: put back at `from`, or, where it cannot
+    // be put back (Wayland), left at `to`. A release anywhere else would be one more step of the drag.
+    static QPoint AfterDragStep(QPoint from, QPoint to)
+    {
+        return QGuiApplication::platformName().startsWith("wayland") ? to : from;
     }
 
     TSceneCamera& Camera() const { return const_cast<TRenderForm&>(Form).Scene().Camera; }
@@ -329,10 +332,14 @@ TEST(RenderForm, HandleDragMovesAndCtrlDragScalesAlongTheActiveAxis)
     EXPECT_EQ(f.Form.Scene().Selected(), cubeNode);
     f.Form.LastMousePos = handle;
     QTest::mouseMove(f.Form.RenderPanel, handle + QPoint(10, 0));
-    // The pointer was put back where the drag started (Wayland cannot put it back: it stays).
-    const bool warps = !QGuiApplication::platformName().startsWith("wayland");
-    QTest::mouseRelease(f.Form.RenderPanel, Qt::LeftButton, {}, warps ? handle : handle + QPoint(10, 0));
     EXPECT_NEAR(cube->Matrix[12], 0.1f, 1e-5f);
+    // Each step counts from where the last one left the pointer: put back at the handle, or where it
+    // cannot be put back (Wayland), 10 pixels on. So the same move to +20 goes 20 or 10 pixels further.
+    const QPoint afterFirst = f.AfterDragStep(handle, handle + QPoint(10, 0));
+    QTest::mouseMove(f.Form.RenderPanel, handle + QPoint(20, 0));
+    EXPECT_NEAR(cube->Matrix[12], 0.1f + 0.01f * static_cast<float>(handle.x() + 20 - afterFirst.x()), 1e-5f);
+    QTest::mouseRelease(f.Form.RenderPanel, Qt::LeftButton, {},
+                        f.AfterDragStep(handle, handle + QPoint(20, 0)));
     EXPECT_NEAR(cube->Matrix[0], 1.0f, 1e-6f);
 
     // With Ctrl, 8 pixels on an 800-pixel panel at distance -10 scale the X axis by 1.1.
@@ -375,7 +382,8 @@ TEST(RenderForm, TreeIsAViewOfTheScene)
     QTest::mousePress(f.Form.RenderPanel, Qt::LeftButton, {}, handle);
     f.Form.LastMousePos = handle;
     QTest::mouseMove(f.Form.RenderPanel, handle + QPoint(10, 0));
-    QTest::mouseRelease(f.Form.RenderPanel, Qt::LeftButton, {}, handle);
+    QTest::mouseRelease(f.Form.RenderPanel, Qt::LeftButton, {},
+                        f.AfterDragStep(handle, handle + QPoint(10, 0)));
     EXPECT_NEAR(cubeNode->Object->Matrix[12], 0.1f, 1e-5f);
 
     QTest::mouseClick(f.Form.DelObjBt, Qt::LeftButton);

@@ -10,6 +10,7 @@
 #include "ui/app/uSearchDialogs.h"
 #include "ui/common/uFormUtils.h"
 #include "ui/common/uTextCodec.h"
+#include "ui/common/uWindowPlacements.h"
 #include "ui/editing/uBasicEditorForm.h"
 #include "ui/editing/uEditorsForm.h"
 #include "ui/editing/uGlslSyntaxHighlighter.h"
@@ -172,6 +173,10 @@ QString WithoutAmpersands(QString text)
     return text.remove(u'&');
 }
 
+// The main window's records in the placements file, by layout.
+const char* const kMainShortWindow = "main";
+const char* const kMainTallWindow = "main-tall";
+
 // A saved placement moved so that its title bar is on one of today's screens.
 TFormPlacement OnScreens(TFormPlacement placement)
 {
@@ -217,6 +222,13 @@ TMainForm::TMainForm(std::filesystem::path dataBase, QWidget* parent)
     EditorViewMode = settings.EditorViewMode;
     BigSymbols = settings.BigSymbols;
     LanguageFileName = settings.LanguageFileName;
+    // Today's screen setup may have a placement of its own from an earlier run; it wins over the
+    // settings file's, which knows one setup only.
+    m_windowPlacements = std::make_unique<TWindowPlacements>(m_dataBase / "data" / "placements.txt");
+    if (const auto kept = m_windowPlacements->Placement(kMainShortWindow))
+        Placements[fpMainShort] = *kept;
+    if (const auto kept = m_windowPlacements->Placement(kMainTallWindow))
+        Placements[fpMainTall] = *kept;
 
     EditorsFormPanel = new QWidget(this);
     EditorsFormPanel->setObjectName("EditorsFormPanel");
@@ -259,6 +271,7 @@ TMainForm::TMainForm(std::filesystem::path dataBase, QWidget* parent)
 TMainForm::~TMainForm()
 {
     SaveSettings();
+    m_windowPlacements->Save();
 }
 
 QAction* TMainForm::Item(const QString& name) const
@@ -729,12 +742,16 @@ void TMainForm::SetMainHoldsEditors(bool hold)
     const bool visible = isVisible();
     if (hold) {
         Placements[fpMainShort] = GetFormPlacement(*this);
+        if (visible)
+            m_windowPlacements->Remember(kMainShortWindow, Placements[fpMainShort]);
         setMinimumHeight(TallMinimumHeight);
         setMaximumHeight(QWIDGETSIZE_MAX);
         MainHoldsEditors = true;
         SetFormPlacement(*this, OnScreens(Placements[fpMainTall]), visible);
     } else {
         Placements[fpMainTall] = GetFormPlacement(*this);
+        if (visible)
+            m_windowPlacements->Remember(kMainTallWindow, Placements[fpMainTall]);
         MainHoldsEditors = false;
         TFormPlacement shortPlacement = OnScreens(Placements[fpMainShort]);
         SetFormPlacement(*this, shortPlacement, visible);
@@ -960,6 +977,8 @@ void TMainForm::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
+    m_windowPlacements->Remember(MainHoldsEditors ? kMainTallWindow : kMainShortWindow,
+                                 GetFormPlacement(*this));
     // The windows that float belong to the main window; the program ends with it.
     for (QWidget* window :
          {static_cast<QWidget*>(m_editorsForm), m_logForm, static_cast<QWidget*>(m_editors[0]),

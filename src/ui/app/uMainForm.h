@@ -24,6 +24,7 @@ class QToolBar;
 class TBasicEditorForm;
 class TEditorsForm;
 class TSearchDialog;
+class TWindowPlacements;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -97,6 +98,9 @@ public:
     void ToggleAssociation(int type);
     // Writes data/settings.dat; false when it could not be written.
     bool SaveSettings() const;
+    // The main window's and the render window's geometry per screen setup (data/placements.txt),
+    // written when the main window goes.
+    TWindowPlacements& WindowPlacements() const { return *m_windowPlacements; }
     // The fixed height of the window while it holds only the menu and the tool bar.
     int ShortLayoutHeight() const;
     // The width the tool bar needs for all its buttons in one row with the large icons.
@@ -143,6 +147,7 @@ private:
 
     std::filesystem::path m_dataBase;
     std::unique_ptr<TRecentFiles> m_recent;
+    std::unique_ptr<TWindowPlacements> m_windowPlacements;
     QMenu* m_recentProjectsMenu = nullptr;
     QMenu* m_recentFilesMenu = nullptr;
     TEditorsForm* m_editorsForm = nullptr;

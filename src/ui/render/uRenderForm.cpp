@@ -9,6 +9,7 @@
 #include "gl/uglTextureList.h"
 #include "ui/common/uFormUtils.h"
 #include "ui/common/uTextCodec.h"
+#include "ui/common/uWindowPlacements.h"
 #include "ui/editing/uBasicEditorForm.h"
 #include "ui/editing/uBufferEditors.h"
 #include "ui/editing/uIncludeViewers.h"
@@ -38,6 +39,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -64,6 +66,8 @@ namespace {
 
 constexpr int kMargin = 8;
 constexpr int kSettingsWidth = 300;
+// The window's record in the placements file.
+const char* const kPlacementName = "render";
 const QStringList kPolygonModes{"GL_POINT", "GL_LINE", "GL_FILL"};
 // The length of a matrix column (0 X axis, 1 Y axis, 2 Z axis).
 float AxisLength(const TgluMatrix4f& matrix, int axis)
@@ -109,8 +113,10 @@ TRenderForm::TRenderForm(TLogForm& logForm, std::array<TBasicEditorForm*, 3> edi
     resize(960, 640);
     // Where the pointer cannot be put back (Wayland), a drag measures each step from the last position.
     // There, too, an embedded surface is never reported exposed: it counts as on the screen while shown.
+    // And a client neither places its windows nor learns where the compositor put them.
     m_cursorWarps = !QGuiApplication::platformName().startsWith("wayland");
     m_exposureReported = m_cursorWarps;
+    m_placesWindows = m_cursorWarps;
     CreateControls();
     CreateModelLoader();
 
@@ -126,6 +132,8 @@ TRenderForm::TRenderForm(TLogForm& logForm, std::array<TBasicEditorForm*, 3> edi
 TRenderForm::~TRenderForm()
 {
     m_frameLoop->stop();
+    if (isVisible())
+        RememberPlacement();
     delete ModelLoader; // no read under way may end in a window half gone
     if (Context.Context && MakeCurrent()) {
         // Every GL object goes while its context is still current.
@@ -537,7 +545,8 @@ void TRenderForm::showEvent(QShowEvent* event)
     if (!m_placed) {
         // The first show fits the window on its screen, whatever the scale.
         m_placed = true;
-        if (const QScreen* screen = this->screen()) {
+        const QScreen* screen = this->screen();
+        if (!RestorePlacement() && screen) {
             const QRect available = screen->availableGeometry();
             resize(std::max(minimumWidth(), std::min(width(), available.width() * 9 / 10)),
                    std::max(minimumHeight(), std::min(height(), available.height() * 9 / 10)));
@@ -552,7 +561,22 @@ void TRenderForm::showEvent(QShowEvent* event)
 void TRenderForm::hideEvent(QHideEvent* event)
 {
     m_frameLoop->stop();
+    if (!event->spontaneous())
+        RememberPlacement();
     QDialog::hideEvent(event);
+}
+
+bool TRenderForm::RestorePlacement()
+{
+    return m_windowPlacements && m_windowPlacements->Restore(*this, kPlacementName);
+}
+
+void TRenderForm::RememberPlacement()
+{
+    if (!m_windowPlacements)
+        return;
+    m_windowPlacements->Remember(*this, kPlacementName);
+    m_windowPlacements->Save();
 }
 
 void TRenderForm::keyPressEvent(QKeyEvent* event)
@@ -756,6 +780,11 @@ QRect TRenderForm::OtherWindowsArea(const QScreen* screen) const
 
 void TRenderForm::PlaceBeside(const QWidget* other)
 {
+    // Where the user left it on these screens wins over any guess.
+    if (RestorePlacement()) {
+        m_placed = true;
+        return;
+    }
     const QScreen* screen = other ? other->screen() : this->screen();
     if (!screen)
         return;
@@ -764,7 +793,7 @@ void TRenderForm::PlaceBeside(const QWidget* other)
     QSize size = this->size().boundedTo(available.size() * 9 / 10).expandedTo(minimumSize());
     // Beside every window of the program on that screen (the editors, the main window, the log), so
     // none of them is covered.
-    const QRect beside = OtherWindowsArea(screen);
+    const QRect beside = m_placesWindows ? OtherWindowsArea(screen) : QRect();
     if (beside.isEmpty()) {
         resize(size);
         move(available.center() - rect().center());

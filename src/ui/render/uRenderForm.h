@@ -43,6 +43,7 @@ class TPostProcessingSettingsForm;
 class TRenderPanel;
 class TTextureForm;
 class TUniformsPanel;
+class TWindowPlacements;
 class TSceneModel;
 class TglObject;
 class TglTextureList;
@@ -89,6 +90,11 @@ public:
     void SaveImage();
     // Asks what to record and records it to PNGs or a video, drawn offscreen (ui/render/uRecordDialog).
     void Record();
+
+    // Where the window was on today's screens in an earlier run; set once before it shows (none: it
+    // centres itself, or goes beside the editors for a live run). It keeps the window's geometry when
+    // the window hides.
+    void SetWindowPlacements(TWindowPlacements* placements) { m_windowPlacements = placements; }
 
     // The editors of a canvas's buffers; set once before Initialize (none: a canvas has no buffers).
     void SetBufferEditors(TBufferEditors* editors);
@@ -201,6 +207,9 @@ private:
     void CreateControls();
     void PlaceControls();
     void PlaceBeside(const QWidget* other);
+    // Takes the geometry kept for today's screens; false when there is none.
+    bool RestorePlacement();
+    void RememberPlacement();
     // The frames of the program's other visible windows on `screen`, united.
     QRect OtherWindowsArea(const QScreen* screen) const;
     void ApplyTimeButtonText();
@@ -229,6 +238,7 @@ private:
     QPoint DevicePoint(const QPoint& point) const;
 
     TBufferEditors* m_bufferEditors = nullptr;
+    TWindowPlacements* m_windowPlacements = nullptr;
     TLogForm& m_logForm;
     std::array<TBasicEditorForm*, 3> m_editors;
     TTextureForm& m_textureForm;
@@ -245,6 +255,7 @@ private:
     int m_bestSampleCount = 0;
     bool m_cursorWarps = true;
     bool m_exposureReported = true;
+    bool m_placesWindows = true;
     bool m_panelWasCurrent = false;
     bool m_placed = false;
     bool m_recording = false;
