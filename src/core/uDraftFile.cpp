@@ -1,5 +1,7 @@
 #include "core/uDraftFile.h"
 
+#include "core/uLineEscape.h"
+
 #include <charconv>
 #include <string_view>
 
@@ -10,38 +12,6 @@ constexpr std::string_view kMagic = "Shadeforge draft 1";
 constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 // Buffer numbers stay small; the canvas has a few buffers at most.
 constexpr int kMaxBufferNumber = 99;
-
-// File names may hold any byte but the line ends that separate the header's fields, and '%' escapes.
-std::string Escape(const std::string& value)
-{
-    std::string escaped;
-    for (const char c : value) {
-        if (c == '%')
-            escaped += "%25";
-        else if (c == '\n')
-            escaped += "%0A";
-        else if (c == '\r')
-            escaped += "%0D";
-        else
-            escaped += c;
-    }
-    return escaped;
-}
-
-std::string Unescape(std::string_view value)
-{
-    std::string plain;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        const std::string_view code = value.substr(i, 3);
-        if (code == "%25" || code == "%0A" || code == "%0D") {
-            plain += code == "%25" ? '%' : code == "%0A" ? '\n' : '\r';
-            i += 2;
-        } else {
-            plain += value[i];
-        }
-    }
-    return plain;
-}
 
 std::vector<std::string_view> SplitLines(std::string_view text)
 {
@@ -88,9 +58,9 @@ bool IsDraftItem(const std::string& item)
 std::string EncodeDraft(const TDraft& draft)
 {
     std::string bytes(kMagic);
-    bytes += "\nitem=" + draft.Item + "\nfile=" + Escape(draft.FileName) +
-             "\nproject=" + Escape(draft.ProjectFileName) + "\ntime=" + std::to_string(draft.WrittenAtMs) +
-             "\n\n";
+    bytes += "\nitem=" + draft.Item + "\nfile=" + EscapeLine(draft.FileName) +
+             "\nproject=" + EscapeLine(draft.ProjectFileName) +
+             "\ntime=" + std::to_string(draft.WrittenAtMs) + "\n\n";
     return bytes + draft.Body;
 }
 
@@ -116,9 +86,9 @@ TDraft DecodeDraft(const std::string& bytes)
         if (key == "item") {
             draft.Item = std::string(value);
         } else if (key == "file") {
-            draft.FileName = Unescape(value);
+            draft.FileName = UnescapeLine(value);
         } else if (key == "project") {
-            draft.ProjectFileName = Unescape(value);
+            draft.ProjectFileName = UnescapeLine(value);
         } else if (key == "time") {
             const auto [end, error] =
                 std::from_chars(value.data(), value.data() + value.size(), draft.WrittenAtMs);

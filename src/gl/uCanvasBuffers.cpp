@@ -1,5 +1,6 @@
 #include "gl/uCanvasBuffers.h"
 
+#include "core/uLineEscape.h"
 #include "gl/uSceneAttributes.h"
 #include "gl/uShaderInputs.h"
 #include "gl/uShadertoySource.h"
@@ -88,37 +89,6 @@ TChannelInput ParseChannel(const std::vector<std::string>& words, std::size_t fi
     channel.Filter = static_cast<TChannelFilter>(filter);
     channel.Wrap = static_cast<TChannelWrap>(wrap);
     return channel;
-}
-
-// A file name on one line: backslashes and line breaks written as escapes.
-std::string EscapeLine(const std::string& text)
-{
-    std::string out;
-    for (const char c : text) {
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else
-            out += c;
-    }
-    return out;
-}
-
-std::string UnescapeLine(std::string_view text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            out += text[i];
-            continue;
-        }
-        const char next = text[++i];
-        out += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
-    }
-    return out;
 }
 
 std::vector<std::string> Words(std::string_view line)

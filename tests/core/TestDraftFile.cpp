@@ -9,7 +9,7 @@ TEST(DraftFile, RoundTripsAnyNameAndBody)
     for (const TDraft& draft : {
              TDraft{"vertex", "/home/a/shader.vert", "/home/a/p.spr", 1'734'000'000'123, "void main() {}\n"},
              TDraft{"scene", "", "", 0, std::string("\0\x01\n\n\xff", 5)},
-             TDraft{"buffer-3", "/tmp/odd\nname %0A 100%.frag\r", "", -5, ""},
+             TDraft{"buffer-3", "/tmp/odd\nname \\n\\ 100%.frag\r\\", "", -5, ""},
          }) {
         SCOPED_TRACE(draft.Item);
         const TDraft read = DecodeDraft(EncodeDraft(draft));
