@@ -80,9 +80,10 @@ void TDraftKeeper::KeepEditor(const TSource& source)
     draft.ProjectFileName = now.ProjectFileName.toStdString();
     draft.WrittenAtMs = QDateTime::currentMSecsSinceEpoch();
     draft.Body = source.Editor->Text().toStdString();
-    // A draft that could not be written is tried again at the next check.
-    if (m_store.Write(draft))
-        m_written[source.Item] = now;
+    // A draft that could not be written (a full disk) is tried again after the next change, not at every
+    // check: making it costs a copy of the whole text.
+    m_store.Write(draft);
+    m_written[source.Item] = now;
 }
 
 void TDraftKeeper::KeepScene()
@@ -105,8 +106,7 @@ void TDraftKeeper::KeepScene()
     draft.ProjectFileName = ProjectFileName ? ProjectFileName().toStdString() : std::string();
     draft.WrittenAtMs = QDateTime::currentMSecsSinceEpoch();
     draft.Body = state;
-    if (m_store.Write(draft)) {
-        m_sceneDrafted = true;
-        m_sceneWritten = std::move(state);
-    }
+    m_store.Write(draft);
+    m_sceneDrafted = true;
+    m_sceneWritten = std::move(state);
 }

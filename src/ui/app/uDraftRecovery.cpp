@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -158,7 +159,11 @@ TRestoreDraftsDialog::TRestoreDraftsDialog(const TDraftSession& session,
     connect(DraftList, &QTreeWidget::currentItemChanged, this, &TRestoreDraftsDialog::ShowPreview);
     if (DraftList->topLevelItemCount() > 0)
         DraftList->setCurrentItem(DraftList->topLevelItem(0));
-    resize(760, 440);
+    // Room for long file names, yet within the screen at any scale.
+    QSize size(760, 440);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 3 / 4);
+    resize(size);
 }
 
 void TRestoreDraftsDialog::ShowPreview()
