@@ -510,3 +510,32 @@ TEST(PostProcessingDialog, SizesAreTypedAsDigitsAndInvalidTextKeepsTheValue)
     Click(form.AbortBt);
     EXPECT_EQ(form.result(), QDialog::Rejected);
 }
+
+// A file name typed into the file dialog, as a user does: the name completer, whose folder loads in the
+// background, must not pop up after the dialog closed and take the next key meant for the texture list.
+TEST_F(TextureDialog, ATypedFileNamesCompletionListDoesNotOutliveTheFileDialog)
+{
+    SaveImage(dir / "wood.png", Qt::red);
+    SaveImage(dir / "wool.png", Qt::blue);
+    ASSERT_TRUE(ShowActive(*form));
+    Click(form->AddTextureBt);
+    Click(form->AddTextureBt);
+    ClickLine(1);
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        dialog->setDirectory(Q(dir.Path()));
+        auto* nameEdit = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(nameEdit, nullptr);
+        nameEdit->setFocus();
+        QTest::keyClicks(nameEdit, "wood.png");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        // Return taken by the completer's list, if it was up already: once more for the dialog.
+        if (dialog->isVisible())
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    Click(form->LoadTextureBt);
+    ASSERT_NE(List().Texture(0), nullptr);
+    EXPECT_EQ(List().Texture(0)->FileName(), dir / "wood.png");
+    // Time for the folder to finish loading: an open popup would take the next key or click of the user.
+    QTest::qWait(500);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}

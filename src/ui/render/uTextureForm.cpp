@@ -3,10 +3,13 @@
 #include "ui/common/uFormUtils.h"
 #include "ui/common/uTextCodec.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -187,11 +190,34 @@ void TTextureForm::LoadTexture()
     const int number = SelectedLine() - 1;
     if (number < 0 || number >= m_textureList.Count())
         return;
-    if (OpenDialog->exec() != QDialog::Accepted || OpenDialog->selectedFiles().isEmpty())
+    const int answer = OpenDialog->exec();
+    KeepNamePopupWithTheFileDialog();
+    if (answer != QDialog::Accepted || OpenDialog->selectedFiles().isEmpty())
         return;
     const std::filesystem::path file(QFile::encodeName(OpenDialog->selectedFiles().first()).toStdString());
     PrepareContext();
     // A failed load keeps the slot and its line as they were.
     if (m_textureList.LoadSlot(number, file, false))
         TextureLB->item(number + 1)->setText(SlotLine(number));
+}
+
+void TTextureForm::KeepNamePopupWithTheFileDialog()
+{
+    // The file dialog completes a typed name from a folder that loads in the background, so its list can
+    // pop up after the dialog has closed; it would then take the next key or click meant for this window.
+    if (!m_namePopup)
+        if (auto* nameEdit = OpenDialog->findChild<QLineEdit*>("fileNameEdit");
+            nameEdit && nameEdit->completer()) {
+            m_namePopup = nameEdit->completer()->popup();
+            m_namePopup->installEventFilter(this);
+        }
+    if (m_namePopup)
+        m_namePopup->hide();
+}
+
+bool TTextureForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_namePopup && event->type() == QEvent::Show && !OpenDialog->isVisible())
+        QMetaObject::invokeMethod(m_namePopup, &QWidget::hide, Qt::QueuedConnection);
+    return QDialog::eventFilter(watched, event);
 }

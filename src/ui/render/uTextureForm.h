@@ -54,8 +54,10 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void KeepNamePopupWithTheFileDialog();
     // The selected line of the list box, -1 for none.
     int SelectedLine() const;
     void SelectLine(int line);
@@ -66,4 +68,5 @@ private:
     void LoadTexture();
 
     TglTextureList m_textureList;
+    QWidget* m_namePopup = nullptr; // the file dialog's name completer's list
 };
