@@ -254,8 +254,7 @@ int RunFirstInstance(QApplication& application, TSingleInstance& instance, const
         };
         draftKeeper.SceneState = [&] { return projects.SceneState(); };
         draftKeeper.ProjectFileName = [&] { return mainForm.ProjectFileName; };
-        // At once before a compile, a run and a project switch; the scene a switch or save leaves is the
-        // saved one.
+        // At once before a compile, a run and a project switch; the scene a save leaves is the saved one.
         mainForm.OnCompile = [&] {
             draftKeeper.WriteNow();
             renderForm.CompileProgram();
@@ -264,24 +263,20 @@ int RunFirstInstance(QApplication& application, TSingleInstance& instance, const
             draftKeeper.WriteNow();
             livePreview.Run();
         };
-        const auto switchingProject = [&](const std::function<void()>& command) {
-            return [&draftKeeper, command] {
-                draftKeeper.WriteNow();
-                command();
+        // The scene a switch leaves is the saved one; a switch the user stopped leaves the scene unsaved.
+        const auto switchProject = [&draftKeeper, &projects](const std::function<void()>& command) {
+            draftKeeper.WriteNow();
+            const int changes = projects.WorkspaceChanges();
+            command();
+            if (projects.WorkspaceChanges() != changes)
                 draftKeeper.TakeSceneAsSaved();
-                draftKeeper.WriteNow();
-            };
-        };
-        mainForm.OnNewProject = switchingProject(mainForm.OnNewProject);
-        mainForm.OnNewCanvas = switchingProject(mainForm.OnNewCanvas);
-        mainForm.OnOpenProject = switchingProject(mainForm.OnOpenProject);
-        const auto openProjectFile = mainForm.OnOpenProjectFile;
-        mainForm.OnOpenProjectFile = [&draftKeeper, openProjectFile](const QString& fileName) {
-            draftKeeper.WriteNow();
-            openProjectFile(fileName);
-            draftKeeper.TakeSceneAsSaved();
             draftKeeper.WriteNow();
         };
+        for (const auto command :
+             {&TMainForm::OnNewProject, &TMainForm::OnNewCanvas, &TMainForm::OnOpenProject})
+            mainForm.*command = [switchProject, run = mainForm.*command] { switchProject(run); };
+        mainForm.OnOpenProjectFile = [switchProject, open = mainForm.OnOpenProjectFile](
+                                         const QString& fileName) { switchProject([&] { open(fileName); }); };
         for (const auto save : {&TMainForm::OnSaveProject, &TMainForm::OnSaveProjectAs}) {
             const std::function<bool()> command = mainForm.*save;
             mainForm.*save = [&draftKeeper, command] {

@@ -29,6 +29,8 @@
 #include <QMessageBox>
 #include <QTreeView>
 
+#include <fstream>
+
 namespace {
 
 QString Q(const std::filesystem::path& path)
@@ -203,6 +205,39 @@ TEST(Projects, TheSceneStateOfADraftPutsBackTheUnsavedSceneOverItsProject)
     EXPECT_EQ(f.Render.TextureList().Texture(1)->FileName(), f.Folder / "texture" / "stone.png");
     EXPECT_EQ(f.Vertex.FileName, Q(f.Folder / "a.vert"));
     EXPECT_FALSE(f.Vertex.Modified);
+}
+
+// Only a switch that happened counts (drafts take the scene it leaves as saved): Abort to the save question
+// or a damaged file leaves the unsaved scene as it was.
+TEST(Projects, OnlyCompletedSwitchesCountAsWorkspaceChanges)
+{
+    TProjectFixture f;
+    f.SaveSources();
+    const auto project = f.Folder / "p.spr";
+    ASSERT_TRUE(f.Projects.WriteProject(Q(project), false));
+    std::ofstream(f.Folder / "damaged.spr") << "Shadeforge-Shader-Project but not whole";
+    f.Vertex.SetText("// changed");
+    f.Vertex.Modified = true;
+
+    int changes = f.Projects.WorkspaceChanges();
+    Answer(QMessageBox::Abort);
+    f.Projects.NewProject();
+    EXPECT_EQ(f.Projects.WorkspaceChanges(), changes);
+    EXPECT_EQ(f.Vertex.Text(), "// changed");
+    Answer(QMessageBox::Abort);
+    f.Projects.OpenProjectFile(Q(project));
+    EXPECT_EQ(f.Projects.WorkspaceChanges(), changes);
+
+    f.Vertex.Modified = false;
+    WhenModal<QMessageBox>([](QMessageBox* box) { box->accept(); });
+    EXPECT_FALSE(f.Projects.ReadProject(Q(f.Folder / "damaged.spr")));
+    EXPECT_EQ(f.Projects.WorkspaceChanges(), changes);
+    ASSERT_TRUE(f.Projects.ReadProject(Q(project)));
+    EXPECT_EQ(f.Projects.WorkspaceChanges(), ++changes);
+    f.Projects.NewProject();
+    EXPECT_EQ(f.Projects.WorkspaceChanges(), ++changes);
+    EXPECT_TRUE(f.Projects.NewCanvas());
+    EXPECT_EQ(f.Projects.WorkspaceChanges(), ++changes);
 }
 
 TEST(Projects, EmptiedGeometryEditorGivesAnEmptyPathAndStaysEmpty)

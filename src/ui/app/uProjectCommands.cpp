@@ -91,6 +91,7 @@ void TProjectCommands::NewProject()
     m_renderForm.TextureList().Clear();
     m_renderForm.UniformValues.Clear();
     m_renderForm.UniformsPanel->ShowUniforms();
+    ++m_workspaceChanges;
 }
 
 bool TProjectCommands::NewCanvas()
@@ -111,6 +112,7 @@ bool TProjectCommands::NewCanvas()
     m_renderForm.UniformValues.Clear();
     m_renderForm.UniformsPanel->ShowUniforms();
     m_renderForm.SetMode(TSceneMode::Canvas);
+    ++m_workspaceChanges;
     return true;
 }
 
@@ -260,6 +262,7 @@ bool TProjectCommands::ReadProject(const QString& fileName)
     }
 
     ApplyProjectData(data, QFileInfo(fileName).absolutePath(), TextureFolderOf(fileName), true);
+    ++m_workspaceChanges;
     m_mainForm.ProjectFileName = fileName;
     m_mainForm.Recent().AddProject(fileName);
     return true;

@@ -36,6 +36,10 @@ public:
     // Asks for a project name with ".spr" appended when missing; empty when cancelled.
     QString ChooseProjectName();
 
+    // Counts the times the editors, the scene and the textures were replaced (a new project or canvas, a
+    // project read): a command the user stopped (Abort to the save question, a damaged file) leaves it.
+    int WorkspaceChanges() const { return m_workspaceChanges; }
+
     // The scene, the textures' paths and the project settings in the project format, copying nothing:
     // what a draft keeps of the work beside the editors' texts.
     std::string SceneState();
@@ -55,4 +59,5 @@ private:
     TMainForm& m_mainForm;
     std::array<TBasicEditorForm*, 3> m_editors;
     TRenderForm& m_renderForm;
+    int m_workspaceChanges = 0;
 };
