@@ -17,6 +17,8 @@
 #include "ui/app/uMessageReporter.h"
 #include "ui/app/uProjectCommands.h"
 #include "ui/app/uSingleInstance.h"
+#include "ui/app/uStartPage.h"
+#include "ui/app/uWorkspace.h"
 #include "ui/common/uTextCodec.h"
 #include "ui/editing/uBufferEditors.h"
 #include "ui/editing/uEditorsForm.h"
@@ -28,6 +30,7 @@
 #include "ui/render/uLivePreview.h"
 #include "ui/render/uNewObjectForm.h"
 #include "ui/render/uPostProcessingSettingsForm.h"
+#include "ui/render/uPreviewPart.h"
 #include "ui/render/uRenderForm.h"
 #include "ui/render/uTextureForm.h"
 #include "ui/settings/uConstantsSettingsForm.h"
@@ -190,7 +193,15 @@ int RunFirstInstance(QApplication& application, TSingleInstance& instance, const
         // A canvas's buffers get editors of their own, placed as the view mode places the stages'.
         TBufferEditors bufferEditors(editorsForm, &mainForm);
         bufferEditors.SetDocked(mainForm.EditorViewMode != 0);
-        mainForm.OnEditorViewModeChanged = [&](int mode) { bufferEditors.SetDocked(mode != 0); };
+        // The workspace: the render window's parts in the main window's docks.
+        TWorkspace workspace(mainForm, renderForm);
+        mainForm.OnEditorViewModeChanged = [&](int mode) {
+            bufferEditors.SetDocked(mode != 0);
+            if (mode == 3)
+                workspace.Enter();
+            else
+                workspace.Leave();
+        };
         bufferEditors.OnActivated = [&](TBasicEditorForm* editor) { mainForm.ActiveEditor = editor; };
         bufferEditors.OnSearchItemClick = [&](QAction* action) { mainForm.EditorMenuItemClicked(action); };
         renderForm.SetBufferEditors(&bufferEditors);
@@ -238,6 +249,7 @@ int RunFirstInstance(QApplication& application, TSingleInstance& instance, const
             functionsSettingsForm.ApplyLanguage();
             postProcessingForm.ApplyLanguage();
             renderForm.ApplyLanguage();
+            workspace.ApplyLanguage();
             newObjectForm.ApplyLanguage();
             textureForm.ApplyLanguage();
         };
@@ -297,7 +309,70 @@ int RunFirstInstance(QApplication& application, TSingleInstance& instance, const
                 draftKeeper.WriteNow();
             };
         }
-        mainForm.OnClosed = [] { QCoreApplication::quit(); };
+        // The start page: every item a moving picture in one click, with Live on.
+        auto* startPage = new TStartPage;
+        renderForm.PreviewPart->SetStartPage(startPage);
+        mainForm.OnLanguageChanged = [startPage, languageChanged = mainForm.OnLanguageChanged] {
+            languageChanged();
+            startPage->ApplyLanguage();
+        };
+        const auto runLive = [&] {
+            livePreview.SetEnabled(true);
+            livePreview.Run();
+        };
+        startPage->OnNewCanvas = [&] { mainForm.OnNewCanvas(); };
+        startPage->OnNewShadertoy = [&, switchProject, runLive] {
+            bool made = false;
+            switchProject([&] { made = projects.NewShadertoy(); });
+            if (made)
+                runLive();
+        };
+        startPage->OnNewScene = [&, switchProject, runLive] {
+            bool made = false;
+            switchProject([&] { made = projects.NewScene(); });
+            if (made)
+                runLive();
+        };
+        startPage->OnOpenModel = [&, switchProject, runLive] {
+            const QString file = newObjectForm.ChooseModelFile();
+            if (file.isEmpty())
+                return;
+            bool made = false;
+            switchProject([&] { made = projects.NewScene(file); });
+            if (made)
+                runLive();
+        };
+        const auto openAndRun = [&, runLive](const QString& file) {
+            if (file.isEmpty())
+                return;
+            const int changes = projects.WorkspaceChanges();
+            mainForm.OpenByName(file);
+            // Something was opened when a project replaced the workspace or an editor holds the file.
+            bool opened = projects.WorkspaceChanges() != changes;
+            for (const TBasicEditorForm* editor :
+                 std::initializer_list<const TBasicEditorForm*>{&vertexEditor, &fragmentEditor, &geometryEditor})
+                opened = opened || QFileInfo(editor->FileName) == QFileInfo(file);
+            if (opened || QFileInfo(file).suffix().compare("glsl", Qt::CaseInsensitive) == 0)
+                runLive();
+        };
+        startPage->OnOpen = [startPage, openAndRun] { openAndRun(startPage->ChooseFileToOpen()); };
+        startPage->OnOpenRecent = openAndRun;
+        startPage->RecentProjects = [&] { return mainForm.Recent().Projects(); };
+        startPage->RecentFiles = [&] { return mainForm.Recent().Files(); };
+        // A new project leaves untouched editors and an empty scene: the start page offers what to do.
+        mainForm.OnNewProject = [&, newProject = mainForm.OnNewProject] {
+            const int changes = projects.WorkspaceChanges();
+            newProject();
+            if (projects.WorkspaceChanges() != changes)
+                renderForm.PreviewPart->ShowStartPage(true);
+        };
+        if (mainForm.EditorViewMode == 3)
+            workspace.Enter();
+
+        mainForm.OnClosed = [&workspace] {
+            workspace.KeepLayout();
+            QCoreApplication::quit();
+        };
         mainForm.UpdateCommandStates();
         // Without a render context the user may still decide to go on; the compile commands stay off.
         const bool goOn = renderForm.Initialize();
@@ -310,6 +385,10 @@ int RunFirstInstance(QApplication& application, TSingleInstance& instance, const
 
         mainForm.ProcessCommandLine(QString::fromUtf8(commandLine));
         flashForm.reset();
+        // Nothing was asked for: the start page is the first thing to see.
+        if (mainForm.ProjectFileName.isEmpty() && vertexEditor.FileName.isEmpty() &&
+            fragmentEditor.FileName.isEmpty() && geometryEditor.FileName.isEmpty())
+            renderForm.PreviewPart->ShowStartPage(true);
 
         if (mainForm.EditorViewMode == 0) {
             // The vertex editor ends in front.

@@ -47,6 +47,15 @@ bool IsWindowName(const std::string& name)
            });
 }
 
+bool IsLayout(const std::string& text)
+{
+    return !text.empty() && text.size() <= TPlacementsFile::kMaxLayoutLength &&
+           std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+                      c == '/' || c == '=';
+           });
+}
+
 bool InBounds(const TWindowGeometry& g)
 {
     const auto coordinate = [](std::int32_t v) {
@@ -132,9 +141,47 @@ TPlacementsFile TPlacementsFile::Parse(const std::string& text)
     return file;
 }
 
+TPlacementsFile::TSetupEntry* TPlacementsFile::SetupForLine(const std::string& key)
+{
+    // Lines come most recent setup first: a setup seen before keeps its place, one past the limit is
+    // dropped.
+    auto setup = std::find_if(m_setups.begin(), m_setups.end(),
+                              [&](const TSetupEntry& entry) { return entry.Key == key; });
+    if (setup != m_setups.end())
+        return &*setup;
+    if (m_setups.size() >= kMaxSetups)
+        return nullptr;
+    m_setups.push_back({key, {}, {}});
+    return &m_setups.back();
+}
+
+std::string TPlacementsFile::TakeLayoutLine(const std::vector<std::string>& words)
+{
+    if (words.size() != 4)
+        return "expected: layout window data setup";
+    if (!IsWindowName(words[1]))
+        return "unusable window name";
+    if (!IsLayout(words[2]))
+        return "unusable layout data";
+    if (!IsSetupKey(words[3]))
+        return "unusable setup key";
+    TSetupEntry* setup = SetupForLine(words[3]);
+    if (!setup)
+        return "more setups than are kept";
+    for (const TLayoutEntry& layout : setup->Layouts)
+        if (layout.Window == words[1])
+            return "layout named twice for one setup";
+    if (setup->Layouts.size() >= kMaxWindows)
+        return "more layouts than are kept";
+    setup->Layouts.push_back({words[1], words[2]});
+    return {};
+}
+
 std::string TPlacementsFile::TakeLine(const std::string& line)
 {
     const std::vector<std::string> words = Words(line);
+    if (!words.empty() && words[0] == "layout")
+        return TakeLayoutLine(words);
     if (words.size() != 7)
         return "expected: window left top width height normal|maximised setup";
     if (!IsWindowName(words[0]))
@@ -149,16 +196,10 @@ std::string TPlacementsFile::TakeLine(const std::string& line)
     geometry.Maximised = words[5] == "maximised";
     if (!IsSetupKey(words[6]))
         return "unusable setup key";
-    // Lines come most recent setup first: a setup seen before keeps its place, one past the limit is
-    // dropped, and so is a window named twice (the first wins).
-    auto setup = std::find_if(m_setups.begin(), m_setups.end(),
-                              [&](const TSetupEntry& entry) { return entry.Key == words[6]; });
-    if (setup == m_setups.end()) {
-        if (m_setups.size() >= kMaxSetups)
-            return "more setups than are kept";
-        m_setups.push_back({words[6], {}});
-        setup = std::prev(m_setups.end());
-    }
+    // A window named twice for a setup: the first wins.
+    TSetupEntry* setup = SetupForLine(words[6]);
+    if (!setup)
+        return "more setups than are kept";
     for (const TWindowEntry& window : setup->Windows)
         if (window.Window == words[0])
             return "window named twice for one setup";
@@ -201,7 +242,7 @@ bool TPlacementsFile::Set(const std::string& setup, const std::string& window,
     auto entry = std::find_if(m_setups.begin(), m_setups.end(),
                               [&](const TSetupEntry& at) { return at.Key == setup; });
     if (entry == m_setups.end())
-        entry = m_setups.insert(m_setups.end(), TSetupEntry{setup, {}});
+        entry = m_setups.insert(m_setups.end(), TSetupEntry{setup, {}, {}});
     auto at = std::find_if(entry->Windows.begin(), entry->Windows.end(),
                            [&](const TWindowEntry& w) { return w.Window == window; });
     if (at != entry->Windows.end())
@@ -216,16 +257,52 @@ bool TPlacementsFile::Set(const std::string& setup, const std::string& window,
     return true;
 }
 
+std::optional<std::string> TPlacementsFile::FindLayout(const std::string& setup,
+                                                       const std::string& window) const
+{
+    for (const TSetupEntry& entry : m_setups)
+        if (entry.Key == setup)
+            for (const TLayoutEntry& at : entry.Layouts)
+                if (at.Window == window)
+                    return at.Layout;
+    return std::nullopt;
+}
+
+bool TPlacementsFile::SetLayout(const std::string& setup, const std::string& window, const std::string& layout)
+{
+    if (!IsSetupKey(setup) || !IsWindowName(window) || !IsLayout(layout))
+        return false;
+    auto entry = std::find_if(m_setups.begin(), m_setups.end(),
+                              [&](const TSetupEntry& at) { return at.Key == setup; });
+    if (entry == m_setups.end())
+        entry = m_setups.insert(m_setups.end(), TSetupEntry{setup, {}, {}});
+    auto at = std::find_if(entry->Layouts.begin(), entry->Layouts.end(),
+                           [&](const TLayoutEntry& l) { return l.Window == window; });
+    if (at != entry->Layouts.end())
+        at->Layout = layout;
+    else if (entry->Layouts.size() < kMaxWindows)
+        entry->Layouts.push_back({window, layout});
+    else
+        return false;
+    std::rotate(m_setups.begin(), entry, std::next(entry));
+    if (m_setups.size() > kMaxSetups)
+        m_setups.resize(kMaxSetups);
+    return true;
+}
+
 std::string TPlacementsFile::Text() const
 {
     std::ostringstream out;
     out << kHeader << '\n';
-    for (const TSetupEntry& setup : m_setups)
+    for (const TSetupEntry& setup : m_setups) {
         for (const TWindowEntry& window : setup.Windows) {
             const TWindowGeometry& g = window.Geometry;
             out << window.Window << ' ' << g.Left << ' ' << g.Top << ' ' << g.Width << ' ' << g.Height << ' '
                 << (g.Maximised ? "maximised" : "normal") << ' ' << setup.Key << '\n';
         }
+        for (const TLayoutEntry& layout : setup.Layouts)
+            out << "layout " << layout.Window << ' ' << layout.Layout << ' ' << setup.Key << '\n';
+    }
     return out.str();
 }
 

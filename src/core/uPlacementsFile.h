@@ -38,10 +38,12 @@ public:
     // not read.
     static constexpr std::size_t kMaxSetups = 16;
     static constexpr std::size_t kMaxWindows = 8;
-    static constexpr std::int64_t kMaxBytes = 64 * 1024;
+    static constexpr std::int64_t kMaxBytes = 1024 * 1024;
     // Positions and sizes outside these bounds make a line unusable.
     static constexpr std::int32_t kMaxCoordinate = 1000000;
     static constexpr std::int32_t kMaxSize = 100000;
+    // A window's arrangement of its docks, as base64 text of at most this length.
+    static constexpr std::size_t kMaxLayoutLength = 8192;
 
     // Parses the file's text; lines it does not understand are skipped and told in Problems().
     static TPlacementsFile Parse(const std::string& text);
@@ -53,6 +55,11 @@ public:
     // Stores the window's geometry under `setup`, which becomes the most recent setup. `window` is a
     // word of letters, digits and '-'; a geometry out of bounds is not stored (false).
     bool Set(const std::string& setup, const std::string& window, const TWindowGeometry& geometry);
+
+    // The arrangement of a window's docks kept for `setup` (base64 text), and keeping one; `layout` is
+    // base64 of at most kMaxLayoutLength characters, else nothing is stored (false).
+    std::optional<std::string> FindLayout(const std::string& setup, const std::string& window) const;
+    bool SetLayout(const std::string& setup, const std::string& window, const std::string& layout);
 
     std::string Text() const;
     // Writes the file whole or not at all; throws EStreamError when it cannot.
@@ -66,10 +73,18 @@ private:
         std::string Window;
         TWindowGeometry Geometry;
     };
+    struct TLayoutEntry {
+        std::string Window;
+        std::string Layout;
+    };
     struct TSetupEntry {
         std::string Key;
         std::vector<TWindowEntry> Windows;
+        std::vector<TLayoutEntry> Layouts;
     };
+    // The setup's entry, made (and counted against the limit) when missing; nullptr past the limit.
+    TSetupEntry* SetupForLine(const std::string& key);
+    std::string TakeLayoutLine(const std::vector<std::string>& words);
     // Parse's step for one line after the header; an empty text when it was taken, else the reason.
     std::string TakeLine(const std::string& line);
 

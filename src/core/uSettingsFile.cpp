@@ -74,7 +74,7 @@ TSettings ParseSettings(TStream& stream, std::int64_t fileSize, const TSettings&
         stream.SetPosition(ViewModeOffset);
         std::uint8_t mode = 0;
         ReadByte(stream, mode);
-        settings.EditorViewMode = mode <= 2 ? mode : 0;
+        settings.EditorViewMode = mode <= 3 ? mode : 0;
     }
     if (fileSize > BigSymbolsOffset) {
         stream.SetPosition(BigSymbolsOffset);
@@ -114,7 +114,8 @@ TSettings DefaultSettings(std::int32_t screenWidth, std::int32_t screenHeight, s
     const std::int32_t mainWidth = std::max(3 * w / 4, std::min(mainMinimumWidth, w));
     const std::int32_t mainLeft = std::max(0, std::min(w / 8, w - mainWidth));
     TSettings settings;
-    settings.MainHoldsEditors = false;
+    // A first start gets the workspace: one window with the editors, the preview and the log.
+    settings.MainHoldsEditors = true;
     settings.MainShortPlacement = Sized(mainLeft, 100, mainWidth, 3 * h / 4 + 100, true);
     settings.MainTallPlacement = Sized(mainLeft, 100, mainWidth, 3 * h / 4 + 100, true);
     settings.EditorsPlacement = Sized(w / 8, 250, 3 * w / 4, h / 2, false);
@@ -122,7 +123,7 @@ TSettings DefaultSettings(std::int32_t screenWidth, std::int32_t screenHeight, s
     settings.FragmentPlacement = Sized(w / 8 + 50, 300, 3 * w / 4 - 100, h / 2 - 100, true);
     settings.GeometryPlacement = Sized(w / 8 + 100, 350, 3 * w / 4 - 100, h / 2 - 100, true);
     settings.LogPlacement = Sized(w / 8, h - 250, 3 * w / 4, 150, true);
-    settings.EditorViewMode = 0;
+    settings.EditorViewMode = 3;
     settings.BigSymbols = true;
     settings.LanguageFileName = "english.lang";
     return settings;

@@ -10,15 +10,15 @@
 #include <vector>
 
 struct TSettings {
-    bool MainHoldsEditors = false;     // the main window has the tall layout of view mode 2
+    bool MainHoldsEditors = false;     // the main window has the tall layout of view modes 2 and 3
     TFormPlacement MainShortPlacement; // main window in view modes 0 and 1
-    TFormPlacement MainTallPlacement;  // main window in view mode 2
+    TFormPlacement MainTallPlacement;  // main window in view modes 2 and 3
     TFormPlacement EditorsPlacement;   // editors window
     TFormPlacement VertexPlacement;    // vertex editor window
     TFormPlacement FragmentPlacement;  // fragment editor window
     TFormPlacement GeometryPlacement;  // geometry editor window
     TFormPlacement LogPlacement;       // log window
-    std::uint8_t EditorViewMode = 0;   // 0, 1 or 2
+    std::uint8_t EditorViewMode = 0;   // 0, 1, 2 or 3 (the workspace)
     bool BigSymbols = true;            // 32-pixel tool bar icons, else 16
     std::string LanguageFileName = "english.lang";
 
@@ -39,7 +39,7 @@ TSettings DefaultSettings(std::int32_t screenWidth, std::int32_t screenHeight,
 // Reads the settings file. A missing or unreadable file, or one whose language file name is cut off,
 // gives `defaults`. A file shorter than the fixed part keeps the default of every field (a placement
 // counts as one field) whose bytes are not all there, and the default language. Each value is checked:
-// a view mode above 2 reads as 0, a window state above 2 as normal, an empty placement takes its
+// a view mode above 3 reads as 0, a window state above 2 as normal, an empty placement takes its
 // default, and a language file name that is empty, too long or not a bare file name takes the default.
 // Never throws.
 TSettings ReadSettings(const std::filesystem::path& path, const TSettings& defaults);

@@ -129,3 +129,33 @@ TEST(PlacementsFile, TheSetupKeyNamesEveryScreenWhateverTheirOrder)
     EXPECT_TRUE(
         file.Set(ScreenSetupKey({{std::string(5000, 'x'), 0, 0, 1, 1}}), "main", {0, 0, 1, 1, false}));
 }
+
+TEST(PlacementsFile, DockLayoutsRoundTripPerSetupAndHostileOnesAreRefused)
+{
+    TPlacementsFile file;
+    ASSERT_TRUE(file.SetLayout("a@0,0:800x600", "workspace", "AAAA/+8="));
+    ASSERT_TRUE(file.Set("b@0,0:1920x1080", "main", {1, 2, 300, 400, false}));
+    ASSERT_TRUE(file.SetLayout("b@0,0:1920x1080", "workspace", "QkJC"));
+    // A setup that has only a layout keeps its place among the others when read back.
+    ASSERT_TRUE(file.SetLayout("a@0,0:800x600", "workspace", "Q0ND"));
+    const TPlacementsFile read = TPlacementsFile::Parse(file.Text());
+    EXPECT_TRUE(read.Problems().empty());
+    EXPECT_EQ(read.Text(), file.Text());
+    EXPECT_EQ(read.FindLayout("a@0,0:800x600", "workspace"), "Q0ND");
+    EXPECT_EQ(read.FindLayout("b@0,0:1920x1080", "workspace"), "QkJC");
+    EXPECT_EQ(read.FindLayout("b@0,0:1920x1080", "other"), std::nullopt);
+    EXPECT_EQ(read.Find("b@0,0:1920x1080", "main"), (TWindowGeometry{1, 2, 300, 400, false}));
+
+    const std::string tooLong(TPlacementsFile::kMaxLayoutLength + 1, 'A');
+    for (const std::string& layout : {std::string(), std::string("not base64!"), std::string("a b"), tooLong})
+        EXPECT_FALSE(file.SetLayout("a@0,0:800x600", "workspace", layout)) << layout.substr(0, 20);
+    const std::string lines[] = {"layout workspace a@0,0:800x600\n", "layout workspace ?? a@0,0:800x600\n",
+                                 "layout work.space QUFB a@0,0:800x600\n",
+                                 "layout workspace " + tooLong + " a@0,0:800x600\n",
+                                 "layout workspace QUFB a@0,0:800x600 extra\n"};
+    for (const std::string& line : lines) {
+        const TPlacementsFile damaged = TPlacementsFile::Parse(kHeader + line);
+        EXPECT_EQ(damaged.Problems().size(), 1u) << line.substr(0, 40);
+        EXPECT_EQ(damaged.FindLayout("a@0,0:800x600", "workspace"), std::nullopt);
+    }
+}

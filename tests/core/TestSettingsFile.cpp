@@ -76,7 +76,7 @@ TEST(SettingsFile, DefaultsFollowTheScreenAndWriteTheDocumentedBytes)
 {
     // 1600 x 1200: W/8 = 200, 3W/4 = 1200, 3H/4 + 100 = 1000, H/2 = 600, H - 250 = 950.
     std::string expected;
-    expected += '\0'; // MainHoldsEditors
+    expected += '\1'; // MainHoldsEditors
     const std::int32_t placements[7][5] = {
         {200, 100, 1400, 1100, 1}, {200, 100, 1400, 1100, 1}, {200, 250, 1400, 850, 0},
         {200, 250, 1300, 750, 1},  {250, 300, 1350, 800, 1},  {300, 350, 1400, 850, 1},
@@ -88,7 +88,7 @@ TEST(SettingsFile, DefaultsFollowTheScreenAndWriteTheDocumentedBytes)
         expected += static_cast<char>(p[4]); // Visible
         expected += '\0';                    // WindowState normal
     }
-    expected += '\0'; // EditorViewMode
+    expected += '\3'; // EditorViewMode: the workspace
     expected += '\1'; // BigSymbols
     ASSERT_EQ(expected.size(), 129u);
     Put32(expected, 12);
@@ -220,7 +220,8 @@ TEST(SettingsFile, DamagedValuesAreReplacedOneByOne)
         {"longest name", withName(std::string(255, 'n')),
          customWith([](TSettings& s) { s.LanguageFileName = std::string(255, 'n'); })},
         {"bytes after the name", withName("Deutsch.lang") + "trailing", Custom()},
-        {"view mode 3", patched(127, "\x03"), customWith([](TSettings& s) { s.EditorViewMode = 0; })},
+        {"view mode 3", patched(127, "\x03"), customWith([](TSettings& s) { s.EditorViewMode = 3; })},
+        {"view mode 4", patched(127, "\x04"), customWith([](TSettings& s) { s.EditorViewMode = 0; })},
         {"view mode 255", patched(127, "\xFF"), customWith([](TSettings& s) { s.EditorViewMode = 0; })},
         {"window state 9", patched(19 + 17, "\x09"),
          customWith([](TSettings& s) { s.MainTallPlacement.WindowState = 0; })},
@@ -250,7 +251,7 @@ TEST(SettingsFile, AnyBytesGiveUsableSettings)
             c = static_cast<char>(random() % 4 == 0 ? random() % 3 : random()); // many small values
         WriteBytes(path, bytes);
         const TSettings s = ReadSettings(path, defaults);
-        EXPECT_LE(s.EditorViewMode, 2);
+        EXPECT_LE(s.EditorViewMode, 3);
         for (const TFormPlacement* p :
              {&s.MainShortPlacement, &s.MainTallPlacement, &s.EditorsPlacement, &s.VertexPlacement,
               &s.FragmentPlacement, &s.GeometryPlacement, &s.LogPlacement}) {

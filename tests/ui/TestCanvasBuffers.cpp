@@ -115,7 +115,7 @@ TEST(CanvasBuffers, ButtonsAddBuffersWithEditorsAndRunDrawsThemInOrder)
     EXPECT_EQ(buffers.ImageChannels[0].Source, TChannelSource::Buffer);
     EXPECT_EQ(buffers.ImageChannels[0].Index, 1);
 
-    f.Form.CompileAndRun(false);
+    f.Form.CompileAndRun();
     ASSERT_TRUE(f.Form.isVisible());
     ASSERT_NE(buffers.Program(0), nullptr);
     ASSERT_NE(buffers.Program(1), nullptr);
@@ -298,7 +298,7 @@ TEST(CanvasBuffers, ARecordingCarriesTheBuffersFromFrameToFrame)
 {
     TBuffersFixture f;
     f.AddCounterAndCopy();
-    f.Form.CompileAndRun(false);
+    f.Form.CompileAndRun();
     ASSERT_TRUE(f.Form.isVisible());
     for (int i = 0; i < 3; ++i)
         f.ShownRed(); // the panel's buffers are well on

@@ -117,7 +117,9 @@ TEST(LivePreview, TypingRecoloursTheRunningPreviewAndAnErrorKeepsTheLastGoodProg
     ASSERT_TRUE(WaitUntil([&] { return f.Form.LiveBannerShown(); }));
     EXPECT_TRUE(f.Form.LiveBanner->isVisible());
     EXPECT_FALSE(f.Form.LiveBanner->text().isEmpty());
-    EXPECT_GT(f.Form.RenderPanelHost->y(), 0); // the banner sits above the panel, not under it
+    // The banner sits above the panel, not under it.
+    EXPECT_GE(f.Form.RenderPanelHost->mapTo(&f.Form, QPoint()).y(),
+              f.Form.LiveBanner->mapTo(&f.Form, QPoint(0, f.Form.LiveBanner->height())).y());
     EXPECT_TRUE(HasMarkOn(f.Fragment, 3));
     EXPECT_EQ(f.CompileBlocks(), blocks + 2);
     EXPECT_TRUE(f.CentreIs(Qt::green)) << f.CentrePixel().name().toStdString();
@@ -170,19 +172,30 @@ TEST(LivePreview, WithTheWindowClosedAnUndeclaredNameIsMarkedAndFixingClearsIt)
     EXPECT_FALSE(f.Form.isVisible());
 }
 
-TEST(LivePreview, LiveOffRunsModalAsBefore)
+// Run never blocks: with Live off the preview shows beside the editors too, and they take keys while
+// it draws.
+TEST(LivePreview, LiveOffRunShowsThePreviewAndTheEditorsStillTakeKeys)
 {
     TLiveFixture f;
     f.Live->SetEnabled(false);
-    bool modal = false;
-    WhenModal<TRenderForm>([&](TRenderForm* form) {
-        modal = form->isModal() || QApplication::activeModalWidget() == form;
-        form->reject();
-    });
     f.Live->Run();
-    EXPECT_TRUE(modal);
-    EXPECT_FALSE(f.Form.isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    ASSERT_TRUE(f.Form.isVisible());
+    EXPECT_FALSE(f.Form.isModal());
     EXPECT_FALSE(f.Live->Active());
+    const int framesBefore = f.Form.ShaderInputs.Frame();
+    EXPECT_TRUE(WaitUntil([&] { return f.Form.ShaderInputs.Frame() > framesBefore + 2; }));
+
+    f.Fragment.show();
+    f.Fragment.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.Fragment));
+    f.Fragment.SynEdit->setFocus();
+    f.Fragment.SynEdit->SetCaret(1, 1);
+    QTest::keyClicks(f.Fragment.SynEdit, "// typed");
+    QTest::keyClick(f.Fragment.SynEdit, Qt::Key_Return);
+    EXPECT_EQ(f.Fragment.SynEdit->LineText(1), "// typed");
+    EXPECT_EQ(f.Fragment.SynEdit->LineText(2), "#version 110");
+    EXPECT_TRUE(f.Form.isVisible());
 }
 
 // A live run is a window beside the editors: Escape does not end it, and it goes on drawing while a

@@ -16,6 +16,7 @@
 #include "ui/editing/uVertexShaderEditorForm.h"
 
 #include <QAbstractButton>
+#include <QDockWidget>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -107,9 +108,19 @@ TEST_F(MainForm, ViewModesDockAndRestoreEveryWindow)
 {
     TShell shell;
     TMainForm& main = *shell.main;
-    ASSERT_EQ(main.EditorViewMode, 0);
+    // A first start is the workspace: the editors in the main window, the log in a dock below them.
+    ASSERT_EQ(main.EditorViewMode, 3);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-    EXPECT_EQ(main.height(), main.maximumHeight()); // the short layout: menu and tool bar only
+    EXPECT_TRUE(main.MainHoldsEditors);
+    EXPECT_TRUE(main.Item("WorkspaceItem")->isChecked());
+    EXPECT_EQ(shell.vertex->parentWidget(), shell.editorsForm->Page(ssVertex));
+    EXPECT_EQ(shell.log->parentWidget(), main.LogDock->widget());
+    EXPECT_TRUE(main.LogDock->isVisible());
+    EXPECT_FALSE(shell.editorsForm->LogFormPanel->isVisible());
+
+    main.SetEditorViewMode(0);
+    EXPECT_FALSE(main.LogDock->isVisible());
+    ASSERT_TRUE(WaitUntil([&] { return main.height() == main.maximumHeight(); })); // menu and tool bar
     const int shortHeight = main.height();
     EXPECT_TRUE(shell.vertex->isWindow());
 
@@ -129,6 +140,7 @@ TEST_F(MainForm, ViewModesDockAndRestoreEveryWindow)
     EXPECT_FALSE(shell.vertex->isWindow());
     EXPECT_EQ(shell.vertex->parentWidget(), shell.editorsForm->Page(ssVertex));
     EXPECT_EQ(shell.log->parentWidget(), shell.editorsForm->LogFormPanel);
+    EXPECT_TRUE(shell.editorsForm->LogFormPanel->isVisible());
     EXPECT_EQ(shell.editorsForm->parentWidget(), main.EditorsFormPanel);
     EXPECT_TRUE(main.EditorsFormPanel->isVisible());
     EXPECT_GE(main.minimumHeight(), TMainForm::TallMinimumHeight);
@@ -261,6 +273,11 @@ TEST_F(MainForm, LanguagesRelabelMenusAndHints)
 TEST_F(MainForm, CommandsActOnTheActiveEditor)
 {
     TempDir dir;
+    // The editors in windows of their own: none is active until one is shown.
+    TSettings settings = DefaultSettings(1600, 1200);
+    settings.EditorViewMode = 0;
+    settings.MainHoldsEditors = false;
+    WriteSettings(SettingsPath(), settings);
     TShell shell;
     TMainForm& main = *shell.main;
     EXPECT_EQ(main.ActiveEditor, nullptr);

@@ -160,13 +160,11 @@ TEST(RenderForm, RunCompilesLogsWithStageTagsAndShowsTheWindow)
     f.Vertex.SetText(kVertexWithWarning);
     f.Fragment.SetText(kFragmentWithWarning);
     f.Geometry.SetText("");
-    bool shown = false;
-    WhenModal<TRenderForm>([&](TRenderForm* form) {
-        shown = form->isVisible();
-        form->reject();
-    });
     f.Form.CompileAndRun();
-    EXPECT_TRUE(shown);
+    // Shown beside the other windows, never modal.
+    EXPECT_TRUE(f.Form.isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    f.Form.hide();
     EXPECT_TRUE(f.LogHas("start compiling..."));
     EXPECT_TRUE(f.LogHas("[vert] ")) << f.Log.Lines().join('\n').toStdString();
     EXPECT_TRUE(f.LogHas("[frag] "));
@@ -179,14 +177,8 @@ TEST(RenderForm, BadSourceKeepsTheWindowHiddenAndItsLogLineJumpsToTheLine)
     TRenderFixture f;
     f.Vertex.SetText("#version 110\nvoid main() {\n  gl_Position = ftransform();\n  undeclared = 1.0;\n}\n");
     f.Fragment.SetText(kFragmentWithWarning);
-    bool shown = false;
-    WhenModal<TRenderForm>([&](TRenderForm* form) {
-        shown = true;
-        form->reject();
-    });
     f.Form.CompileAndRun();
     QTest::qWait(100);
-    EXPECT_FALSE(shown);
     EXPECT_FALSE(f.Form.isVisible());
     f.Form.ShowLog = nullptr;
 

@@ -52,13 +52,9 @@ struct TShadertoyFixture : TRenderWindows {
     // Run as the main window does it; true when the render window opened.
     bool Run()
     {
-        bool shown = false;
-        WhenModal<TRenderForm>([&](TRenderForm* form) {
-            shown = form->isVisible();
-            form->reject();
-        });
         Form.CompileAndRun();
-        QTest::qWait(50);
+        const bool shown = Form.isVisible();
+        Form.hide();
         return shown;
     }
 

@@ -40,7 +40,7 @@ struct TUniformsFixture : TRenderWindows {
     bool Run(const char* fragment)
     {
         Fragment.SetText(fragment);
-        Form.CompileAndRun(false);
+        Form.CompileAndRun();
         return Form.isVisible() && QTest::qWaitForWindowExposed(&Form) &&
                WaitUntil([this] { return Form.RenderPanel->isExposed(); });
     }

@@ -101,7 +101,7 @@ TEST(WindowPlacements, BothWindowsComeBackWhereTheyWereOnTheseScreens)
     // A live run, which would go beside the other windows, goes there too.
     render.Form.hide();
     render.Form.setGeometry(unplaced.Render);
-    render.Form.CompileAndRun(false);
+    render.Form.CompileAndRun();
     EXPECT_TRUE(WaitUntil([&] { return render.Form.geometry() == renderWhere; })) << render.Form.x();
 }
 

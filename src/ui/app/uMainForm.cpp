@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QLayout>
 #include <QMenuBar>
@@ -78,6 +79,7 @@ const TItemInfo ViewModeItems[] = {
     {"EachInOwnFormItem", 89, "Each in its own window", {}, 0},
     {"AllInOwnFormItem", 90, "All in one window", {}, 1},
     {"AllInMainFormItem", 91, "All in the main window", {}, 2},
+    {"WorkspaceItem", 0, "&Workspace", {}, 3, "VIEW_WORKSPACE"},
 };
 
 const TItemInfo StageItems[] = {
@@ -236,7 +238,7 @@ TMainForm::TMainForm(std::filesystem::path dataBase, QWidget* parent)
     panelLayout->setContentsMargins(0, 0, 0, 0);
     setCentralWidget(EditorsFormPanel);
 
-    m_viewModeGroup->actions().at(std::clamp(EditorViewMode, 0, 2))->setChecked(true);
+    m_viewModeGroup->actions().at(std::clamp(EditorViewMode, 0, 3))->setChecked(true);
     if (MainHoldsEditors) {
         setMinimumHeight(TallMinimumHeight);
         setMaximumHeight(QWIDGETSIZE_MAX);
@@ -330,6 +332,9 @@ void TMainForm::CreateMenus()
     addItems(EditorViewItem, ViewModeItems);
     ViewItem->addSeparator();
     addItems(ViewItem, StageItems);
+    // The workspace's panels: each dock's own show/hide item.
+    DocksItem = ViewItem->addMenu(NamedText("VIEW_PANELS", "&Panels"));
+    DocksItem->setObjectName("DocksItem");
     ViewItem->addSeparator();
     QAction* bigSymbols = ViewItem->addAction("Large &icons");
     bigSymbols->setObjectName("BigSymbolsItem");
@@ -625,6 +630,18 @@ void TMainForm::AttachWindows(TEditorsForm* editorsForm, std::array<TBasicEditor
     m_editorsForm = editorsForm;
     m_editors = editors;
     m_logForm = logForm;
+    // The workspace's log: a dock below the editors.
+    LogDock = new QDockWidget(this);
+    LogDock->setObjectName("LogDock");
+    auto* logHolder = new QWidget(LogDock);
+    logHolder->setObjectName("LogDockHolder");
+    auto* logLayout = new QVBoxLayout(logHolder);
+    logLayout->setContentsMargins(0, 0, 0, 0);
+    LogDock->setWidget(logHolder);
+    addDockWidget(Qt::BottomDockWidgetArea, LogDock);
+    LogDock->hide();
+    DocksItem->addAction(LogDock->toggleViewAction());
+    LogDock->setWindowTitle(StringText(132, "LogItem").remove('&'));
     for (TBasicEditorForm* editor : m_editors) {
         editor->OnShowStageEditor = [this](TShaderStage stage) { ShowStageEditor(stage); };
         editor->OnFileNamed = [this](const QString& path) { m_recent->AddFile(path); };
@@ -686,7 +703,7 @@ void TMainForm::Undock(QWidget* window, TPlacementIndex record)
 
 void TMainForm::SetEditorViewMode(int mode)
 {
-    if (mode < 0 || mode > 2 || mode == EditorViewMode)
+    if (mode < 0 || mode > 3 || mode == EditorViewMode)
         return;
     ArrangeEditors(mode);
     if (OnEditorViewModeChanged)
@@ -704,16 +721,21 @@ void TMainForm::ArrangeEditors(int mode)
         for (int i = 0; i < 3; ++i)
             Dock(m_editors[static_cast<std::size_t>(i)], m_editorsForm->Page(static_cast<TShaderStage>(i)),
                  records[i]);
-        Dock(m_logForm, m_editorsForm->LogFormPanel, fpLog);
+        Dock(m_logForm, mode == 3 ? LogDock->widget() : m_editorsForm->LogFormPanel, fpLog);
     };
-    if (mode == 2) {
+    if (mode == 2 || mode == 3) {
         Dock(m_editorsForm, EditorsFormPanel, fpEditors);
         dockIntoEditorsForm();
         m_editorsForm->setMinimumSize(0, 0);
+        // The workspace keeps the log in a dock of its own, below the editors.
+        m_editorsForm->ShowLogPanel(mode == 2);
+        LogDock->setVisible(mode == 3);
         SetMainHoldsEditors(true);
         EditorsFormPanel->show();
         return;
     }
+    LogDock->hide();
+    m_editorsForm->ShowLogPanel(true);
     if (mode == 1) {
         if (IsDocked(m_editorsForm)) {
             Undock(m_editorsForm, fpEditors);
@@ -802,6 +824,9 @@ void TMainForm::ShowLog()
         m_logForm->show();
         m_logForm->raise();
         m_logForm->activateWindow();
+    } else if (EditorViewMode == 3) {
+        LogDock->show();
+        LogDock->raise();
     } else if (m_editorsForm) {
         m_editorsForm->show();
         m_logForm->show();

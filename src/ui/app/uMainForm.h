@@ -19,6 +19,7 @@
 
 class QAction;
 class QActionGroup;
+class QDockWidget;
 class QMenu;
 class QToolBar;
 class TBasicEditorForm;
@@ -54,6 +55,8 @@ public:
     TBasicEditorForm* ActiveEditor = nullptr;
     QString ProjectFileName;
     std::string LanguageFileName;
+    // 0: each editor and the log in its own window; 1: all in the editors window; 2: the editors window
+    // inside this one; 3: the workspace, this window with the editors, the log and the preview in docks.
     int EditorViewMode = 0;
     bool MainHoldsEditors = false;
     bool BigSymbols = true;
@@ -69,6 +72,10 @@ public:
     QMenu* LanguageItem;
     QMenu* FileExtItem;
     QMenu* HelpItem;
+    // View > Panels: an item per dock of the workspace.
+    QMenu* DocksItem;
+    // The workspace's log (view mode 3).
+    QDockWidget* LogDock = nullptr;
     QToolBar* ToolBar;
     QWidget* EditorsFormPanel;
     TSearchDialog* SearchDialog;
@@ -121,7 +128,7 @@ public:
     std::map<QString, std::function<void()>> OnSettingsItem;
     // The main window was closed for good: the program ends.
     std::function<void()> OnClosed;
-    // The view mode changed (0: the editors float, 1 and 2: pages of the editors window).
+    // The view mode changed (0: the editors float, 1 to 3: pages of the editors window).
     std::function<void(int)> OnEditorViewModeChanged;
     // Every window's ApplyLanguage after a language switch, in the order they must run.
     std::function<void()> OnLanguageChanged;

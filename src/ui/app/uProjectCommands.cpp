@@ -2,6 +2,7 @@
 
 #include "core/uCanvasTemplates.h"
 #include "gl/uProjectFile.h"
+#include "gl/uglObjects.h"
 #include "gl/uglModel.h"
 #include "gl/uglTextureList.h"
 #include "ui/app/uMainForm.h"
@@ -78,6 +79,26 @@ bool TProjectCommands::QuerySave()
     }
 }
 
+void TProjectCommands::ClearWorkspace()
+{
+    m_renderForm.MakeCurrent();
+    m_renderForm.NewScene();
+    m_renderForm.ClearBuffers();
+    m_renderForm.TextureList().Clear();
+    m_renderForm.UniformValues.Clear();
+    m_renderForm.UniformsPanel->ShowUniforms();
+}
+
+void TProjectCommands::NewSources(const std::array<const char*, 3>& sources)
+{
+    m_mainForm.ProjectFileName.clear();
+    for (std::size_t i = 0; i < m_editors.size(); ++i) {
+        m_editors[i]->NewSource();
+        m_editors[i]->SetText(QString::fromUtf8(sources[i]));
+        m_editors[i]->Modified = false;
+    }
+}
+
 void TProjectCommands::NewProject()
 {
     if (!QuerySave())
@@ -85,12 +106,7 @@ void TProjectCommands::NewProject()
     m_mainForm.ProjectFileName.clear();
     for (TBasicEditorForm* editor : m_editors)
         editor->NewSource();
-    m_renderForm.MakeCurrent();
-    m_renderForm.NewScene();
-    m_renderForm.ClearBuffers();
-    m_renderForm.TextureList().Clear();
-    m_renderForm.UniformValues.Clear();
-    m_renderForm.UniformsPanel->ShowUniforms();
+    ClearWorkspace();
     ++m_workspaceChanges;
 }
 
@@ -98,20 +114,49 @@ bool TProjectCommands::NewCanvas()
 {
     if (!QuerySave())
         return false;
-    m_mainForm.ProjectFileName.clear();
-    const char* const sources[] = {kCanvasVertexTemplate, kCanvasFragmentTemplate, ""};
-    for (std::size_t i = 0; i < m_editors.size(); ++i) {
-        m_editors[i]->NewSource();
-        m_editors[i]->SetText(QString::fromUtf8(sources[i]));
-        m_editors[i]->Modified = false;
-    }
-    m_renderForm.MakeCurrent();
-    m_renderForm.NewScene();
-    m_renderForm.ClearBuffers();
-    m_renderForm.TextureList().Clear();
-    m_renderForm.UniformValues.Clear();
-    m_renderForm.UniformsPanel->ShowUniforms();
+    NewSources({kCanvasVertexTemplate, kCanvasFragmentTemplate, ""});
+    ClearWorkspace();
     m_renderForm.SetMode(TSceneMode::Canvas);
+    ++m_workspaceChanges;
+    return true;
+}
+
+bool TProjectCommands::NewShadertoy()
+{
+    if (!QuerySave())
+        return false;
+    NewSources({kCanvasVertexTemplate, kShadertoyTemplate, ""});
+    ClearWorkspace();
+    m_renderForm.SetMode(TSceneMode::Canvas);
+    ++m_workspaceChanges;
+    return true;
+}
+
+bool TProjectCommands::NewScene(const QString& modelFile)
+{
+    if (!QuerySave())
+        return false;
+    NewSources({kSceneVertexTemplate, kSceneFragmentTemplate, ""});
+    ClearWorkspace();
+    m_renderForm.SetMode(TSceneMode::Scene);
+    TScene& scene = m_renderForm.Scene();
+    // A light above, to the right and in front, where the default camera looks from.
+    auto light = std::make_unique<TglLightObj>();
+    light->Name = NamedText("SCENE_LIGHT", "Light").toStdString();
+    light->Matrix = TranslationMatrix({4, 6, 5});
+    m_renderForm.AddObjectNode(scene.Root(), std::move(light));
+    if (modelFile.isEmpty()) {
+        auto sphere = std::make_unique<TglSphere>();
+        sphere->Name = NamedText("SCENE_SPHERE", "Sphere").toStdString();
+        m_renderForm.AddObjectNode(scene.Root(), std::move(sphere));
+        scene.Camera.Distance = -4;
+    } else {
+        m_renderForm.AddModel(modelFile);
+    }
+    TSceneSwitches switches = scene.Switches;
+    switches.Shader = true;
+    switches.Lighting = true;
+    m_renderForm.ApplySwitches(switches);
     ++m_workspaceChanges;
     return true;
 }

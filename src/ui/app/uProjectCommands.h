@@ -24,6 +24,11 @@ public:
     // A new project whose editors hold the canvas shaders and whose preview is a canvas; false when the
     // save question stopped it.
     bool NewCanvas();
+    // A canvas whose fragment editor holds a Shadertoy shader; false when the save question stopped it.
+    bool NewShadertoy();
+    // A new project with a lit 3D scene: a light and a sphere, or the model of `modelFile`, drawn by a
+    // core-profile Blinn-Phong pair in the editors; false when the save question stopped it.
+    bool NewScene(const QString& modelFile = QString());
     void OpenProject();
     // The command line's project: as OpenProject without the file dialog.
     void OpenProjectFile(const QString& fileName);
@@ -48,6 +53,10 @@ public:
     bool ApplySceneState(const std::string& state, const QString& projectFileName);
 
 private:
+    // Empties the scene, the buffers, the textures and the uniform values.
+    void ClearWorkspace();
+    // A new unnamed project whose editors hold `sources`, unmodified.
+    void NewSources(const std::array<const char*, 3>& sources);
     // Replaces the editors' files, the scene, the settings and the textures with a project's, read whole.
     // `loadSources`: the editors take the project's files too.
     void ApplyProjectData(TProjectData& data, const QString& folder, const std::string& textureFolder,

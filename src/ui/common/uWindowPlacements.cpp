@@ -98,6 +98,18 @@ void TWindowPlacements::Remember(const QWidget& widget, const std::string& windo
     Remember(window, GetFormPlacement(widget));
 }
 
+QByteArray TWindowPlacements::Layout(const std::string& window) const
+{
+    const auto kept = m_file.FindLayout(CurrentSetup(), window);
+    return kept ? QByteArray::fromBase64(QByteArray::fromStdString(*kept)) : QByteArray();
+}
+
+void TWindowPlacements::RememberLayout(const std::string& window, const QByteArray& state)
+{
+    if (m_file.SetLayout(CurrentSetup(), window, state.toBase64().toStdString()))
+        m_changed = true;
+}
+
 bool TWindowPlacements::Save()
 {
     if (!m_changed)

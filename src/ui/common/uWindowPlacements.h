@@ -5,6 +5,7 @@
 #include "core/language/uUtils.h"
 #include "core/uPlacementsFile.h"
 
+#include <QByteArray>
 #include <QRect>
 
 #include <filesystem>
@@ -33,6 +34,10 @@ public:
     // Keeps a placement (its normal bounds and whether it is maximised) for today's screens.
     void Remember(const std::string& window, const TFormPlacement& placement);
     void Remember(const QWidget& widget, const std::string& window);
+    // The arrangement of a window's docks kept for today's screens (QMainWindow::saveState), and keeping
+    // one; empty without an entry.
+    QByteArray Layout(const std::string& window) const;
+    void RememberLayout(const std::string& window, const QByteArray& state);
     // Writes the file when something was remembered since the last write; false when that failed.
     bool Save();
 

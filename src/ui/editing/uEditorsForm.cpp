@@ -99,8 +99,19 @@ void TEditorsForm::resizeEvent(QResizeEvent* event)
     LayoutPanels();
 }
 
+void TEditorsForm::ShowLogPanel(bool show)
+{
+    m_logPanelShown = show;
+    LogFormPanel->setVisible(show);
+    LayoutPanels();
+}
+
 void TEditorsForm::LayoutPanels()
 {
+    if (!m_logPanelShown) {
+        PageControl->setGeometry(0, 0, width(), height());
+        return;
+    }
     // The log panel follows the bottom edge and keeps its height; the pages take the rest.
     const int logHeight =
         std::clamp(m_logHeight, MinimumLogHeight, std::max(MinimumLogHeight, height() - MinimumPagesHeight));

@@ -29,6 +29,8 @@ public:
 
     // The page of a stage (0..2): the container its editor docks into.
     QWidget* Page(TShaderStage stage) const;
+    // Without the log panel (the log docked elsewhere) the pages fill the window.
+    void ShowLogPanel(bool show);
     void ApplyLanguage();
 
     // The user chose a page: the owner makes that stage's editor the active one.
@@ -43,4 +45,5 @@ private:
     void LayoutPanels();
 
     int m_logHeight = 160;
+    bool m_logPanelShown = true;
 };

@@ -49,7 +49,7 @@ TLivePreview::TLivePreview(TRenderForm& renderForm, std::array<TBasicEditorForm*
     m_renderForm.LiveCB->setChecked(m_enabled);
     connect(&m_renderForm, &TRenderForm::LiveToggled, this, &TLivePreview::SetEnabled);
     // Closing the window ends the live run; the choice stays for the next Run.
-    connect(&m_renderForm, &QDialog::finished, this, [this] {
+    connect(&m_renderForm, &TRenderForm::PreviewClosed, this, [this] {
         m_active = false;
         m_renderForm.ShowLiveBanner(false);
     });
@@ -72,12 +72,10 @@ void TLivePreview::SetEnabled(bool on)
 
 void TLivePreview::Run()
 {
-    if (!m_enabled) {
-        m_renderForm.CompileAndRun();
+    m_renderForm.CompileAndRun();
+    if (!m_enabled)
         return;
-    }
-    m_renderForm.CompileAndRun(false);
-    m_active = m_renderForm.isVisible();
+    m_active = m_renderForm.PreviewShown();
     if (m_active) {
         m_builtText = CurrentTexts();
         m_builtBufferTexts = CurrentBufferTexts();
@@ -149,7 +147,7 @@ void TLivePreview::TextEdited(std::size_t stage)
 void TLivePreview::QuietTimeOver()
 {
     m_quietTimer->stop();
-    if (m_active && !m_renderForm.isVisible())
+    if (m_active && !m_renderForm.PreviewShown())
         m_active = false;
     if (m_active) {
         const std::array<QString, 3> texts = CurrentTexts();

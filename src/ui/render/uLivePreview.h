@@ -1,4 +1,4 @@
-// Live preview: with Live on, Run leaves the render window beside the editors and every pause in
+// Live preview: with Live on, Run leaves the preview beside the editors and every pause in
 // typing rebuilds the program, which replaces the drawn one only when it compiled and linked. Live or
 // not, the same pause compiles the edited stage alone and refreshes its editor's error marks without a
 // word to the log. A live run also follows the files the texts #include: a change on disk rebuilds as an
@@ -29,8 +29,7 @@ public:
     bool Enabled() const { return m_enabled; }
     // Remembered at once; the render window's box and whoever listens to EnabledChanged follow.
     void SetEnabled(bool on);
-    // Run: with Live on the render window opens beside the editors and follows them; with Live off it
-    // is the modal Run as ever.
+    // Run: the preview shows beside the editors; with Live on it follows them.
     void Run();
     // A live run is on the screen and follows the editors.
     bool Active() const { return m_active; }

@@ -41,6 +41,9 @@ public:
     // freed. The owner of the context resets it before the context goes away.
     std::function<void()> MakeContextCurrent;
 
+    // The model file the user picks, or empty.
+    QString ChooseModelFile();
+
     QComboBox* ObjTypeCB;
     QPushButton* OKBt;
     QPushButton* CancelBt;
@@ -50,8 +53,6 @@ protected:
 
 private:
     void PrepareContext();
-    // The model file the user picks, or empty.
-    QString ChooseModelFile();
 
     std::unique_ptr<TglObject> m_createdObject;
     QString m_modelFolder; // where the last model came from

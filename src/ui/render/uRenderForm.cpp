@@ -21,9 +21,12 @@
 #include "ui/render/uNewObjectForm.h"
 #include "ui/render/uObjPropertiesTree.h"
 #include "ui/render/uPostProcessingSettingsForm.h"
+#include "ui/render/uPreviewPart.h"
 #include "ui/render/uRecordDialog.h"
 #include "ui/render/uRenderPanel.h"
+#include "ui/render/uRenderSettingsPart.h"
 #include "ui/render/uSceneModel.h"
+#include "ui/render/uSceneTreePart.h"
 #include "ui/render/uTextureForm.h"
 #include "ui/render/uUniformsPanel.h"
 
@@ -68,7 +71,6 @@ constexpr int kMargin = 8;
 constexpr int kSettingsWidth = 300;
 // The window's record in the placements file.
 const char* const kPlacementName = "render";
-const QStringList kPolygonModes{"GL_POINT", "GL_LINE", "GL_FILL"};
 // The length of a matrix column (0 X axis, 1 Y axis, 2 Z axis).
 float AxisLength(const TgluMatrix4f& matrix, int axis)
 {
@@ -150,10 +152,13 @@ TRenderForm::~TRenderForm()
 
 void TRenderForm::CreateControls()
 {
-    RenderPanel = new TRenderPanel;
-    RenderPanelHost = QWidget::createWindowContainer(RenderPanel, this);
-    RenderPanelHost->setObjectName("RenderPanel");
-    RenderPanelHost->setMinimumSize(1, 1);
+    PreviewPart = new TPreviewPart(this);
+    RenderPanel = PreviewPart->RenderPanel;
+    RenderPanelHost = PreviewPart->RenderPanelHost;
+    LiveBanner = PreviewPart->LiveBanner;
+    FPSLab = PreviewPart->FPSLab;
+    SaveImageBt = PreviewPart->SaveImageBt;
+    RecordBt = PreviewPart->RecordBt;
 
     // The settings column scrolls where the window is shorter than its controls (large scale factors).
     SettingsScroll = new QScrollArea(this);
@@ -167,120 +172,41 @@ void TRenderForm::CreateControls()
     auto* column = new QVBoxLayout(SettingsGroup);
     column->setSpacing(4);
 
-    auto* modeRow = new QFormLayout;
-    ModeCBLab = new QLabel(SettingsGroup);
-    ModeCBLab->setObjectName("ModeCBLab");
-    ModeCB = new QComboBox(SettingsGroup);
-    ModeCB->setObjectName("ModeCB");
-    ModeCB->addItems({"Scene", "Canvas"});
-    ModeCBLab->setBuddy(ModeCB);
-    modeRow->addRow(ModeCBLab, ModeCB);
-    column->addLayout(modeRow);
+    SettingsPart = new TRenderSettingsPart(SettingsGroup);
+    ModeCBLab = SettingsPart->ModeCBLab;
+    ModeCB = SettingsPart->ModeCB;
+    LiveCB = SettingsPart->LiveCB;
+    PauseTimeBt = SettingsPart->PauseTimeBt;
+    RestartTimeBt = SettingsPart->RestartTimeBt;
+    EnableLightCB = SettingsPart->EnableLightCB;
+    EnableShaderCB = SettingsPart->EnableShaderCB;
+    EnableCullFaceCB = SettingsPart->EnableCullFaceCB;
+    EnableTextureCB = SettingsPart->EnableTextureCB;
+    EnableVSync = SettingsPart->EnableVSync;
+    PostProcessingShaderCB = SettingsPart->PostProcessingShaderCB;
+    PostProcessingShaderBt = SettingsPart->PostProcessingShaderBt;
+    FrontFaceCBLab = SettingsPart->FrontFaceCBLab;
+    FrontFaceCB = SettingsPart->FrontFaceCB;
+    BackFaceCBLab = SettingsPart->BackFaceCBLab;
+    BackFaceCB = SettingsPart->BackFaceCB;
 
-    ObjectsVST = new QTreeView(SettingsGroup);
-    ObjectsVST->setObjectName("ObjectsVST");
-    ObjectsVST->setHeaderHidden(true);
     m_sceneModel = new TSceneModel(m_scene, this);
-    ObjectsVST->setModel(m_sceneModel);
-    ObjectsVST->setMinimumHeight(60);
-    column->addWidget(ObjectsVST, 1);
-
-    auto* sceneButtons = new QGridLayout;
-    const auto button = [this](const char* name) {
-        auto* b = new QPushButton(SettingsGroup);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        return b;
-    };
-    AddObjBt = button("AddObjBt");
-    AddChildBt = button("AddChildBt");
-    DelObjBt = button("DelObjBt");
-    ClearObjTreeBt = button("ClearObjTreeBt");
-    sceneButtons->addWidget(AddObjBt, 0, 0);
-    sceneButtons->addWidget(AddChildBt, 0, 1);
-    sceneButtons->addWidget(DelObjBt, 1, 0);
-    sceneButtons->addWidget(ClearObjTreeBt, 1, 1);
-    column->addLayout(sceneButtons);
+    SceneTreePart = new TSceneTreePart(m_sceneModel, SettingsGroup);
+    ObjectsVST = SceneTreePart->ObjectsVST;
+    AddObjBt = SceneTreePart->AddObjBt;
+    AddChildBt = SceneTreePart->AddChildBt;
+    DelObjBt = SceneTreePart->DelObjBt;
+    ClearObjTreeBt = SceneTreePart->ClearObjTreeBt;
 
     ObjPropertiesVST = new TObjPropertiesTree(SettingsGroup);
     ObjPropertiesVST->setObjectName("ObjPropertiesVST");
     ObjPropertiesVST->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     ObjPropertiesVST->setMinimumHeight(100);
-    column->addWidget(ObjPropertiesVST, 2);
 
-    const auto checkBox = [this, column](const char* name) {
-        auto* box = new QCheckBox(SettingsGroup);
-        box->setObjectName(name);
-        column->addWidget(box);
-        return box;
-    };
-    EnableLightCB = checkBox("EnableLightCB");
-    EnableShaderCB = checkBox("EnableShaderCB");
-    EnableCullFaceCB = checkBox("EnableCullFaceCB");
-    EnableTextureCB = checkBox("EnableTextureCB");
-    EnableVSync = checkBox("EnableVSync");
-
-    auto* postProcessingRow = new QHBoxLayout;
-    PostProcessingShaderCB = new QCheckBox(SettingsGroup);
-    PostProcessingShaderCB->setObjectName("PostProcessingShaderCB");
-    PostProcessingShaderBt = button("PostProcessingShaderBt");
-    PostProcessingShaderBt->setText("...");
-    PostProcessingShaderBt->setMaximumWidth(PostProcessingShaderBt->fontMetrics().horizontalAdvance("...") +
-                                            24);
-    postProcessingRow->addWidget(PostProcessingShaderCB, 1);
-    postProcessingRow->addWidget(PostProcessingShaderBt);
-    column->addLayout(postProcessingRow);
-
-    auto* faces = new QFormLayout;
-    FrontFaceCBLab = new QLabel("GL_FRONT:", SettingsGroup);
-    FrontFaceCBLab->setObjectName("FrontFaceCBLab");
-    FrontFaceCB = new QComboBox(SettingsGroup);
-    FrontFaceCB->setObjectName("FrontFaceCB");
-    FrontFaceCB->addItems(kPolygonModes);
-    FrontFaceCB->setCurrentIndex(2);
-    BackFaceCBLab = new QLabel("GL_BACK:", SettingsGroup);
-    BackFaceCBLab->setObjectName("BackFaceCBLab");
-    BackFaceCB = new QComboBox(SettingsGroup);
-    BackFaceCB->setObjectName("BackFaceCB");
-    BackFaceCB->addItems(kPolygonModes);
-    BackFaceCB->setCurrentIndex(1);
-    faces->addRow(FrontFaceCBLab, FrontFaceCB);
-    faces->addRow(BackFaceCBLab, BackFaceCB);
-    column->addLayout(faces);
-
-    // Live preview: the window stays beside the editors and follows their text; the shader's time can
-    // be held and started again.
-    LiveCB = checkBox("LiveCB");
-    auto* timeRow = new QHBoxLayout;
-    PauseTimeBt = button("PauseTimeBt");
-    RestartTimeBt = button("RestartTimeBt");
-    timeRow->addWidget(PauseTimeBt);
-    timeRow->addWidget(RestartTimeBt);
-    column->addLayout(timeRow);
     UniformsPanel = new TUniformsPanel(UniformValues, SettingsGroup);
-    column->addWidget(UniformsPanel);
     BuffersPanel = new TBuffersPanel(m_scene.Buffers, SettingsGroup);
     BuffersPanel->hide();
-    column->addWidget(BuffersPanel);
-    // Takes the room the tree and the property editor leave on a canvas, so the groups keep their height.
-    column->addStretch(0);
-
-    LiveBanner = new QLabel(this);
-    LiveBanner->setObjectName("LiveBanner");
-    LiveBanner->setAlignment(Qt::AlignCenter);
-    LiveBanner->setWordWrap(true);
-    LiveBanner->setStyleSheet("QLabel { background: #c62828; color: white; padding: 3px; }");
-    LiveBanner->hide();
-
-    auto* bottomRow = new QHBoxLayout;
-    FPSLab = new QLabel("FPS: 0.000", SettingsGroup);
-    FPSLab->setObjectName("FPSLab");
-    SaveImageBt = button("SaveImageBt");
-    RecordBt = button("RecordBt");
-    bottomRow->addWidget(FPSLab, 1);
-    bottomRow->addWidget(SaveImageBt);
-    bottomRow->addWidget(RecordBt);
-    column->addLayout(bottomRow);
+    AssembleParts();
 
     connect(ObjectsVST->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
@@ -309,7 +235,7 @@ void TRenderForm::CreateControls()
     connect(LiveCB, &QCheckBox::toggled, this, &TRenderForm::LiveToggled);
     connect(PauseTimeBt, &QPushButton::clicked, this, [this] {
         ShaderInputs.SetPaused(!ShaderInputs.Paused());
-        ApplyTimeButtonText();
+        SettingsPart->ShowPaused(ShaderInputs.Paused());
     });
     connect(RestartTimeBt, &QPushButton::clicked, this, &TRenderForm::RestartTime);
     // The controls edit the scene's switches; the next frame draws with them.
@@ -491,32 +417,15 @@ TglTextureList& TRenderForm::TextureList() const
 
 void TRenderForm::ApplyLanguage()
 {
-    const auto text = [](const QWidget* control, int number) {
-        return StringText(number, control->objectName().toStdString());
-    };
-    SettingsGroup->setTitle(text(SettingsGroup, 139));
-    const std::pair<QAbstractButton*, int> buttons[] = {
-        {AddObjBt, 140},       {AddChildBt, 141},      {DelObjBt, 142},
-        {EnableLightCB, 143},  {EnableShaderCB, 144},  {EnableCullFaceCB, 145},
-        {ClearObjTreeBt, 146}, {EnableTextureCB, 147}, {PostProcessingShaderCB, 153},
-        {EnableVSync, 156},    {SaveImageBt, 188},     {LiveCB, 187},
-        {RestartTimeBt, 195}};
-    for (const auto& [button, number] : buttons)
-        button->setText(text(button, number));
-    ApplyTimeButtonText();
-    RecordBt->setText(NamedText("RECORD_BUTTON", "Record..."));
-    ModeCBLab->setText(NamedText("RENDER_MODE", "&Show:"));
-    ModeCB->setItemText(0, NamedText("RENDER_MODE_SCENE", "Scene"));
-    ModeCB->setItemText(1, NamedText("RENDER_MODE_CANVAS", "Canvas"));
+    SettingsGroup->setTitle(StringText(139, "SettingsGroup"));
+    PreviewPart->ApplyLanguage();
+    SceneTreePart->ApplyLanguage();
+    SettingsPart->ApplyLanguage();
+    SettingsPart->ShowPaused(ShaderInputs.Paused());
     UniformsPanel->ApplyLanguage();
     BuffersPanel->ApplyLanguage();
     LiveBanner->setText(StringText(196, "Compiling failed: the preview shows the last good program."));
     setWindowTitle(StringText(191, "Render"));
-}
-
-void TRenderForm::ApplyTimeButtonText()
-{
-    PauseTimeBt->setText(ShaderInputs.Paused() ? StringText(194, "Continue") : StringText(193, "Pause"));
 }
 
 void TRenderForm::ArrangeControls()
@@ -526,18 +435,82 @@ void TRenderForm::ArrangeControls()
     PlaceControls();
 }
 
+void TRenderForm::AssembleParts()
+{
+    auto* column = static_cast<QVBoxLayout*>(SettingsGroup->layout());
+    for (QWidget* part : std::initializer_list<QWidget*>{SettingsPart, SceneTreePart, ObjPropertiesVST,
+                                                          UniformsPanel, BuffersPanel}) {
+        const bool shown = !part->isHidden();
+        part->setParent(SettingsGroup);
+        column->addWidget(part, part == SceneTreePart ? 1 : part == ObjPropertiesVST ? 2 : 0);
+        part->setVisible(shown);
+    }
+    // Takes the room the tree and the property editor leave on a canvas, so the groups keep their height.
+    column->addStretch(0);
+    const bool shown = !PreviewPart->isHidden();
+    PreviewPart->setParent(this);
+    PreviewPart->setVisible(shown);
+}
+
 void TRenderForm::PlaceControls()
 {
+    if (m_partsLent)
+        return;
     const int columnHeight = height() - 2 * kMargin;
     int settingsWidth = std::max(kSettingsWidth, SettingsGroup->minimumSizeHint().width());
     if (SettingsGroup->minimumSizeHint().height() > columnHeight)
         settingsWidth += SettingsScroll->verticalScrollBar()->sizeHint().width();
     SettingsScroll->setGeometry(width() - settingsWidth - kMargin, kMargin, settingsWidth, columnHeight);
-    const int panelWidth = std::max(1, SettingsScroll->x() - kMargin);
-    // The banner sits above the panel: a native GL surface would cover anything laid over it.
-    const int bannerHeight = LiveBanner->isVisibleTo(this) ? LiveBanner->heightForWidth(panelWidth) : 0;
-    LiveBanner->setGeometry(0, 0, panelWidth, bannerHeight);
-    RenderPanelHost->setGeometry(0, bannerHeight, panelWidth, std::max(1, height() - bannerHeight));
+    PreviewPart->setGeometry(0, 0, std::max(1, SettingsScroll->x() - kMargin), height());
+}
+
+TRenderParts TRenderForm::Parts() const
+{
+    return {PreviewPart, SceneTreePart, ObjPropertiesVST, SettingsPart, UniformsPanel, BuffersPanel};
+}
+
+void TRenderForm::LendParts(bool lent)
+{
+    if (lent == m_partsLent)
+        return;
+    if (lent && isVisible())
+        hide();
+    m_partsLent = lent;
+    if (lent) {
+        // The column keeps only its stretch; the parts go wherever the borrower puts them.
+        auto* column = SettingsGroup->layout();
+        while (QLayoutItem* item = column->takeAt(0))
+            delete item;
+        return;
+    }
+    AssembleParts();
+    PlaceControls();
+}
+
+void TRenderForm::ShowPreview()
+{
+    PreviewPart->ShowStartPage(false);
+    if (m_partsLent) {
+        if (OnShowPreview)
+            OnShowPreview();
+        ScheduleFrame();
+        return;
+    }
+    if (isVisible()) {
+        raise();
+        activateWindow();
+        return;
+    }
+    setModal(false);
+    PlaceBeside(parentWidget() ? parentWidget() : QApplication::activeWindow());
+    show();
+}
+
+bool TRenderForm::PreviewShown() const
+{
+    if (m_partsLent)
+        return LentPreviewShown ? LentPreviewShown() : PreviewPart->isVisible();
+    return isVisible();
 }
 
 void TRenderForm::showEvent(QShowEvent* event)
@@ -560,10 +533,13 @@ void TRenderForm::showEvent(QShowEvent* event)
 
 void TRenderForm::hideEvent(QHideEvent* event)
 {
-    m_frameLoop->stop();
+    if (!m_partsLent)
+        m_frameLoop->stop();
     if (!event->spontaneous())
         RememberPlacement();
     QDialog::hideEvent(event);
+    if (!event->spontaneous() && !m_partsLent)
+        emit PreviewClosed();
 }
 
 bool TRenderForm::RestorePlacement()
@@ -581,9 +557,10 @@ void TRenderForm::RememberPlacement()
 
 void TRenderForm::keyPressEvent(QKeyEvent* event)
 {
-    // Escape ends a modal run; a live run beside the editors stays until its window is closed, so a key
-    // meant for a dialog or a popup never ends it.
-    if (event->key() == Qt::Key_Escape && !isModal()) {
+    // The preview stays until its window is closed: a key meant for a dialog or a popup never ends it.
+    if (event->key() == Qt::Key_Escape) {
+        if (isFullScreen())
+            setWindowState(windowState() & ~Qt::WindowFullScreen);
         event->accept();
         return;
     }
@@ -735,34 +712,21 @@ bool TRenderForm::CompileLive()
 
 void TRenderForm::ShowLiveBanner(bool show)
 {
-    if (LiveBanner->isVisibleTo(this) == show)
-        return;
-    LiveBanner->setVisible(show);
-    PlaceControls();
+    PreviewPart->ShowBanner(show);
 }
 
 bool TRenderForm::LiveBannerShown() const
 {
-    return LiveBanner->isVisibleTo(this);
+    return PreviewPart->BannerShown();
 }
 
-void TRenderForm::CompileAndRun(bool modal)
+void TRenderForm::CompileAndRun()
 {
     CompileProgram();
     if (!ContextReady || !m_shaderProgram->AllCompiled() || !m_shaderProgram->Linked())
         return;
     RestartTime();
-    if (modal) {
-        exec();
-        return;
-    }
-    if (isVisible()) {
-        raise();
-        return;
-    }
-    setModal(false);
-    PlaceBeside(parentWidget() ? parentWidget() : QApplication::activeWindow());
-    show();
+    ShowPreview();
 }
 
 QRect TRenderForm::OtherWindowsArea(const QScreen* screen) const
@@ -866,7 +830,8 @@ bool TRenderForm::OpenProgramFile(const QString& fileName)
 
 bool TRenderForm::PanelOnScreen() const
 {
-    if (!isVisible() || !RenderPanel->isVisible())
+    // The host is visible only while every widget above it is: this window, or the dock that holds it.
+    if (!RenderPanelHost->isVisible() || !RenderPanel->isVisible())
         return false;
     return RenderPanel->isExposed() || !m_exposureReported;
 }
@@ -1073,9 +1038,23 @@ TSceneNode* TRenderForm::AddObjectNode(TSceneNode* parent, std::unique_ptr<TglOb
     const QModelIndex index = m_sceneModel->IndexOf(node);
     ObjectsVST->scrollTo(index);
     ObjectsVST->setCurrentIndex(index);
-    if (isVisible())
+    if (ObjectsVST->isVisible())
         ObjectsVST->setFocus();
     return node;
+}
+
+TglModel* TRenderForm::AddModel(const QString& fileName, TSceneNode* parent)
+{
+    if (!ContextReady)
+        return nullptr;
+    MakeCurrent();
+    auto object = std::make_unique<TglModel>();
+    object->FileName = fileName.toStdString();
+    object->Name = QFileInfo(fileName).fileName().toStdString();
+    TglModel* model = object.get();
+    AddObjectNode(parent ? parent : m_scene.Root(), std::move(object));
+    ModelLoader->Load(*model);
+    return model;
 }
 
 bool TRenderForm::SelectObject(TSceneNode* node)
@@ -1115,16 +1094,15 @@ void TRenderForm::SetMode(TSceneMode mode)
     }
     // A canvas draws the program alone: the tree, the objects' properties and the switches of the
     // scene's drawing have nothing to act on.
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             ObjectsVST, AddObjBt, AddChildBt, DelObjBt, ClearObjTreeBt, ObjPropertiesVST, EnableLightCB,
-             EnableShaderCB, EnableCullFaceCB, EnableTextureCB, PostProcessingShaderCB,
-             PostProcessingShaderBt, FrontFaceCBLab, FrontFaceCB, BackFaceCBLab, BackFaceCB})
-        control->setVisible(scene);
+    SceneTreePart->setVisible(scene);
+    ObjPropertiesVST->setVisible(scene);
+    SettingsPart->ShowSceneControls(scene);
     BuffersPanel->setVisible(!scene && m_bufferEditors);
     if (!scene)
         m_scene.ActiveAxes = 0;
     PlaceControls();
     ScheduleFrame();
+    emit ModeChanged(mode);
 }
 
 void TRenderForm::AddObject(bool asChild)
@@ -1163,6 +1141,13 @@ void TRenderForm::ApplyRenderBlock(TRenderBlock block)
     m_scene.ApplyRenderBlock(std::move(block));
     SetCurrentNode(m_scene.Root());
     ShowSwitches();
+}
+
+void TRenderForm::ApplySwitches(const TSceneSwitches& switches)
+{
+    m_scene.Switches = switches;
+    ShowSwitches();
+    ScheduleFrame();
 }
 
 void TRenderForm::ShowSwitches()
@@ -1339,7 +1324,7 @@ bool TRenderForm::AddBuffer()
     BuffersPanel->ShowBuffers();
     BuffersPanel->SetPass(index);
     // On the screen the new buffer draws at once; its template reads its own last frame.
-    if (isVisible() && ContextReady && MakeCurrent()) {
+    if (PreviewShown() && ContextReady && MakeCurrent()) {
         BeginCompileLog();
         BuildBuffers();
         UniformsFromPrograms();

@@ -1,7 +1,9 @@
 // The preview window: it owns the program's one GL context, the shader program built from the three
 // editors and the scene, which its tree view and property editor show and edit. It compiles and links on
 // the main window's Compile and Run, sends every compiler line to the log, has the frame renderer draw
-// frame after frame while it is visible, and lets the mouse move the camera and the selected object.
+// frame after frame while the preview is on the screen, and lets the mouse move the camera and the
+// selected object. Its controls are parts (ui/render/u*Part, the panels) that it assembles into a window
+// of its own or lends to the workspace's docks.
 #pragma once
 
 #include "gl/uFrameRenderer.h"
@@ -40,14 +42,28 @@ class TModelLoader;
 class TNewObjectForm;
 class TObjPropertiesTree;
 class TPostProcessingSettingsForm;
+class TPreviewPart;
 class TRenderPanel;
+class TRenderSettingsPart;
+class TSceneTreePart;
 class TTextureForm;
 class TUniformsPanel;
 class TWindowPlacements;
 class TSceneModel;
+class TglModel;
 class TglObject;
 class TglTextureList;
 struct TRenderBlock;
+
+// The parts of the render window, each a widget that knows nothing of where it sits.
+struct TRenderParts {
+    TPreviewPart* Preview;
+    TSceneTreePart* Scene;
+    TObjPropertiesTree* Properties;
+    TRenderSettingsPart* Settings;
+    TUniformsPanel* Uniforms;
+    TBuffersPanel* Buffers;
+};
 
 class TRenderForm : public QDialog {
     Q_OBJECT
@@ -69,9 +85,24 @@ public:
     bool Initialize();
 
     void CompileProgram();
-    // Compiles, links and, when both succeed, shows the window: modal, or beside the other windows so
-    // the editors stay usable while frames are drawn. The shader's time starts again.
-    void CompileAndRun(bool modal = true);
+    // Compiles, links and, when both succeed, shows the preview without a modal loop: the editors and
+    // menus stay usable while frames are drawn. The shader's time starts again.
+    void CompileAndRun();
+    // Shows or raises the preview (the window, or the workspace's dock that holds it) with the drawing
+    // surface in place of the start page.
+    void ShowPreview();
+    // The preview is on the screen (the window shown, or the workspace's preview in view).
+    bool PreviewShown() const;
+
+    // The parts, for a layout that holds them instead of this window (the workspace).
+    TRenderParts Parts() const;
+    // Lent: the window hides and the parts belong to whoever placed them; while lent, ShowPreview asks
+    // OnShowPreview. Given back: the parts return into this window.
+    void LendParts(bool lent);
+    bool PartsLent() const { return m_partsLent; }
+    std::function<void()> OnShowPreview;
+    // Whether the preview is in view where the parts are lent.
+    std::function<bool()> LentPreviewShown;
     // Builds a new program from the editors; only when it compiled and linked does it replace the one
     // drawn. One block of log lines per call; the banner tells whether the drawn program is the last
     // good one. True when the new program is in use.
@@ -117,6 +148,8 @@ public:
     TSceneModel& SceneModel() const { return *m_sceneModel; }
 
     void NewScene();
+    // The scene's switches, with the controls showing them.
+    void ApplySwitches(const TSceneSwitches& switches);
     // Scene or canvas; the controls of the scene show only with the scene.
     void SetMode(TSceneMode mode);
     TSceneMode Mode() const { return m_scene.Mode; }
@@ -134,6 +167,8 @@ public:
     bool SelectObject(TSceneNode* node);
     // Adds a node to the scene and makes it the tree's current node.
     TSceneNode* AddObjectNode(TSceneNode* parent, std::unique_ptr<TglObject> object);
+    // Adds a model of `fileName` under `parent` (the root when none) and starts reading it.
+    TglModel* AddModel(const QString& fileName, TSceneNode* parent = nullptr);
     // Deletes a node with its subtree; the root stays.
     void DeleteNode(TSceneNode* node);
     void ClearObjectTree();
@@ -148,10 +183,14 @@ public:
     TgluFrameBufferObject* PostProcessBuffer() const { return m_scene.PostProcessBuffer(); }
     TglTextureList& TextureList() const;
 
+    TPreviewPart* PreviewPart;
+    TSceneTreePart* SceneTreePart;
+    TRenderSettingsPart* SettingsPart;
     TRenderPanel* RenderPanel;
     QWidget* RenderPanelHost;
     QScrollArea* SettingsScroll;
     QGroupBox* SettingsGroup;
+    // The parts' controls under the names the window gives them.
     QLabel* ModeCBLab;
     QComboBox* ModeCB;
     QTreeView* ObjectsVST;
@@ -195,6 +234,10 @@ public:
 
 signals:
     void LiveToggled(bool on);
+    // The preview went from the screen by the user's hand (the window or its dock closed).
+    void PreviewClosed();
+    // Scene or canvas.
+    void ModeChanged(TSceneMode mode);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -205,6 +248,8 @@ protected:
 
 private:
     void CreateControls();
+    // The parts into this window's column, in their order.
+    void AssembleParts();
     void PlaceControls();
     void PlaceBeside(const QWidget* other);
     // Takes the geometry kept for today's screens; false when there is none.
@@ -212,7 +257,6 @@ private:
     void RememberPlacement();
     // The frames of the program's other visible windows on `screen`, united.
     QRect OtherWindowsArea(const QScreen* screen) const;
-    void ApplyTimeButtonText();
     void BuildProgram(TglShaderProgram& program);
     // Builds every buffer's program from its editor; one that compiles and links replaces the buffer's,
     // one that fails leaves the last good one and marks its editor. The letters of those that failed.
@@ -259,6 +303,7 @@ private:
     bool m_panelWasCurrent = false;
     bool m_placed = false;
     bool m_recording = false;
+    bool m_partsLent = false;
     QImage* m_capture = nullptr;
     QString m_imageFolder; // where the last image was saved
 };
