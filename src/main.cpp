@@ -349,8 +349,8 @@ int RunFirstInstance(QApplication& application, TSingleInstance& instance, const
             mainForm.OpenByName(file);
             // Something was opened when a project replaced the workspace or an editor holds the file.
             bool opened = projects.WorkspaceChanges() != changes;
-            for (const TBasicEditorForm* editor :
-                 std::initializer_list<const TBasicEditorForm*>{&vertexEditor, &fragmentEditor, &geometryEditor})
+            for (const TBasicEditorForm* editor : std::initializer_list<const TBasicEditorForm*>{
+                     &vertexEditor, &fragmentEditor, &geometryEditor})
                 opened = opened || QFileInfo(editor->FileName) == QFileInfo(file);
             if (opened || QFileInfo(file).suffix().compare("glsl", Qt::CaseInsensitive) == 0)
                 runLive();

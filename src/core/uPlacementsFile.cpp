@@ -51,8 +51,8 @@ bool IsLayout(const std::string& text)
 {
     return !text.empty() && text.size() <= TPlacementsFile::kMaxLayoutLength &&
            std::all_of(text.begin(), text.end(), [](char c) {
-               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
-                      c == '/' || c == '=';
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '+' || c == '/' || c == '=';
            });
 }
 
@@ -268,7 +268,8 @@ std::optional<std::string> TPlacementsFile::FindLayout(const std::string& setup,
     return std::nullopt;
 }
 
-bool TPlacementsFile::SetLayout(const std::string& setup, const std::string& window, const std::string& layout)
+bool TPlacementsFile::SetLayout(const std::string& setup, const std::string& window,
+                                const std::string& layout)
 {
     if (!IsSetupKey(setup) || !IsWindowName(window) || !IsLayout(layout))
         return false;

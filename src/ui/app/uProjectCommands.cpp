@@ -2,8 +2,8 @@
 
 #include "core/uCanvasTemplates.h"
 #include "gl/uProjectFile.h"
-#include "gl/uglObjects.h"
 #include "gl/uglModel.h"
+#include "gl/uglObjects.h"
 #include "gl/uglTextureList.h"
 #include "ui/app/uMainForm.h"
 #include "ui/common/uFormUtils.h"

@@ -439,7 +439,7 @@ void TRenderForm::AssembleParts()
 {
     auto* column = static_cast<QVBoxLayout*>(SettingsGroup->layout());
     for (QWidget* part : std::initializer_list<QWidget*>{SettingsPart, SceneTreePart, ObjPropertiesVST,
-                                                          UniformsPanel, BuffersPanel}) {
+                                                         UniformsPanel, BuffersPanel}) {
         const bool shown = !part->isHidden();
         part->setParent(SettingsGroup);
         column->addWidget(part, part == SceneTreePart ? 1 : part == ObjPropertiesVST ? 2 : 0);
