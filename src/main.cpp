@@ -25,6 +25,7 @@
 #include "ui/editing/uFragmentShaderEditorForm.h"
 #include "ui/editing/uGeometryShaderEditorForm.h"
 #include "ui/editing/uIncludeViewers.h"
+#include "ui/editing/uSynEdit.h"
 #include "ui/editing/uVertexShaderEditorForm.h"
 #include "ui/log/uLogForm.h"
 #include "ui/render/uLivePreview.h"
@@ -405,6 +406,9 @@ int RunFirstInstance(QApplication& application, TSingleInstance& instance, const
         mainForm.show();
         if (!mainForm.ActiveEditor)
             mainForm.ShowStageEditor(ssVertex);
+        // Where the editors are pages of the main window, the one in front takes the keys at once.
+        if (mainForm.EditorViewMode >= 2 && mainForm.ActiveEditor)
+            mainForm.ActiveEditor->SynEdit->setFocus();
         // The work a killed run left is offered back before anything else happens; the scene it changed
         // is compared with its project's.
         draftKeeper.TakeSceneAsSaved();

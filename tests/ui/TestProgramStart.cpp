@@ -163,6 +163,9 @@ void WriteProjectFile(const fs::path& path, const std::array<std::string, 3>& so
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// The main window: a first start holds the editors in it, the vertex editor in front with the focus.
+const QString kMainWindow = "^Shadeforge$";
+
 // Presses keys in the program's window of that title, as a user at the keyboard would.
 bool PressKeys(const QString& title, const QString& keys)
 {
@@ -195,10 +198,10 @@ TEST_F(ProgramStart, ProjectSavedByKeysCompilesBesideItAndOpensByHandOver)
               "vertex=" + Q(files / "a.vert") + "\tfragment=" + Q(files / "a.frag") + "\tgeometry=");
 
     // Save project: every editor has its file, so no dialog; the project is written with its texture folder.
-    ASSERT_TRUE(PressKeys("Vertex shader", "ctrl+shift+s"));
+    ASSERT_TRUE(PressKeys(kMainWindow, "ctrl+shift+s"));
     EXPECT_TRUE(WaitUntil([&] { return fs::is_directory(files / "texture"); }, 10000));
     // Compile: the program goes beside the open project.
-    ASSERT_TRUE(PressKeys("Vertex shader", "ctrl+F9"));
+    ASSERT_TRUE(PressKeys(kMainWindow, "ctrl+F9"));
     EXPECT_TRUE(WaitUntil([&] { return fs::exists(files / "Shader.glsl"); }, 10000));
 
     // Another project handed over by a second start becomes the first instance's.
@@ -248,7 +251,7 @@ TEST_F(ProgramStart, AHandOverWhileTheFirstAsksIsOpenedOnceTheQuestionIsAnswered
     Start(first, {});
     ASSERT_TRUE(WaitUntil([&] { return TraceLines(trace).size() == 1; }, 30000))
         << first.readAllStandardError().toStdString();
-    ASSERT_TRUE(PressKeys("Vertex shader", "x")); // the vertex editor's text is changed
+    ASSERT_TRUE(PressKeys(kMainWindow, "x")); // the vertex editor's text is changed
 
     // The hand-over asks whether to save that text first; the second start has its answer already.
     QProcess second;
@@ -340,7 +343,7 @@ TEST_F(ProgramStart, ADatabaseThatIsAFifoIsRefusedAndTheProgramStarts)
 
     // At the end the saved database takes the FIFO's place. (Without a database the windows show their
     // own names as captions.)
-    ASSERT_TRUE(PressKeys("VertexShaderEditorForm", "ctrl+q"));
+    ASSERT_TRUE(PressKeys(kMainWindow, "ctrl+q"));
     ASSERT_TRUE(first.waitForFinished(15000));
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(program / "data" / "glslData.dat")));
 }
@@ -352,10 +355,11 @@ TEST_F(ProgramStart, AtScaleTwoTheDefaultMainWindowHoldsTheWholeToolBar)
     Start(first, {});
     ASSERT_TRUE(WaitUntil([&] { return TraceLines(trace).size() == 1; }, 30000))
         << first.readAllStandardError().toStdString();
-    ASSERT_TRUE(PressKeys("Vertex shader", "ctrl+q"));
+    ASSERT_TRUE(PressKeys(kMainWindow, "ctrl+q"));
     ASSERT_TRUE(first.waitForFinished(15000));
     const TSettings saved = ReadSettings(program / "data" / "settings.dat", DefaultSettings(0, 0));
-    const int width = saved.MainShortPlacement.Right - saved.MainShortPlacement.Left;
+    const TFormPlacement& main = saved.MainHoldsEditors ? saved.MainTallPlacement : saved.MainShortPlacement;
+    const int width = main.Right - main.Left;
 
     // The same tool bar measured here: logical sizes do not change with the scale.
     TempDir base;
@@ -374,7 +378,7 @@ TEST_F(ProgramStart, AKilledInstancesTypingIsOfferedBackAndRestoredIntoItsEditor
     QTest::qWait(2500);
     EXPECT_TRUE(VertexDrafts(stateHome.Path()).empty());
 
-    ASSERT_TRUE(PressKeys("Vertex shader", "ctrl+End"));
+    ASSERT_TRUE(PressKeys(kMainWindow, "ctrl+End"));
     ASSERT_EQ(QProcess::execute("xdotool", {"type", "--delay", "20", "// typed before the kill"}), 0);
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -409,7 +413,7 @@ TEST_F(ProgramStart, AKilledInstancesTypingIsOfferedBackAndRestoredIntoItsEditor
               "void main() { gl_Position = ftransform(); }\n");
 
     // A clean end leaves no drafts.
-    ASSERT_TRUE(PressKeys("Vertex shader", "ctrl+q"));
+    ASSERT_TRUE(PressKeys(kMainWindow, "ctrl+q"));
     // The save question: No.
     ASSERT_TRUE(WaitUntil([] { return VisibleWindows("^Shadeforge$").size() >= 2; }, 10000));
     ASSERT_TRUE(AnswerQuestion("alt+n"));

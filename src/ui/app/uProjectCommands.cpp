@@ -148,8 +148,13 @@ bool TProjectCommands::NewScene(const QString& modelFile)
     if (modelFile.isEmpty()) {
         auto sphere = std::make_unique<TglSphere>();
         sphere->Name = NamedText("SCENE_SPHERE", "Sphere").toStdString();
+        // Smooth enough that the highlight shows the shading, and a colour that shows the light.
+        sphere->StackCount = 32;
+        sphere->SliceCount = 64;
+        sphere->Color = {0.95f, 0.55f, 0.2f, 1};
+        sphere->UpdateVBO();
         m_renderForm.AddObjectNode(scene.Root(), std::move(sphere));
-        scene.Camera.Distance = -4;
+        scene.Camera.Distance = -6;
     } else {
         m_renderForm.AddModel(modelFile);
     }

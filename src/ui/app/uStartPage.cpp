@@ -57,12 +57,14 @@ TStartPage::TStartPage(QWidget* parent) : QWidget(parent)
 
     auto* column = new QVBoxLayout;
     column->setSpacing(6);
+    column->addStretch(1);
     column->addWidget(TitleLab);
     for (QPushButton* b : {NewCanvasBt, NewShadertoyBt, NewSceneBt, OpenModelBt, OpenBt})
         column->addWidget(b);
     column->addSpacing(8);
     column->addWidget(RecentLab);
-    column->addWidget(RecentLB, 1);
+    column->addWidget(RecentLB, 3);
+    column->addStretch(1);
     // The items keep a readable width in a wide preview, centred.
     auto* row = new QHBoxLayout(this);
     row->addStretch(1);

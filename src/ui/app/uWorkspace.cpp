@@ -35,8 +35,10 @@ TWorkspace::TWorkspace(TMainForm& mainForm, TRenderForm& renderForm, QObject* pa
     RenderSettingsDock = MakeDock("RenderSettingsDock");
     UniformsDock = MakeDock("UniformsDock");
     BuffersDock = MakeDock("BuffersDock");
-    // The right docks reach down past the log, which stays below the editors.
+    // The right docks reach down past the log, which stays below the editors; their tabs sit on top,
+    // where a narrow column still has room for the titles.
     m_mainForm.setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
+    m_mainForm.setTabPosition(Qt::RightDockWidgetArea, QTabWidget::North);
     m_mainForm.setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks |
                               QMainWindow::AllowNestedDocks);
 
@@ -124,6 +126,12 @@ void TWorkspace::Enter()
     m_active = true;
     m_renderForm.LendParts(true);
     const TRenderParts parts = m_renderForm.Parts();
+    // A part hidden because it has nothing to show stays hidden in its dock (a scroll area shows
+    // whatever it is given).
+    const std::pair<QWidget*, bool> hidden[] = {
+        {parts.Scene, parts.Scene->isHidden()},       {parts.Properties, parts.Properties->isHidden()},
+        {parts.Settings, parts.Settings->isHidden()}, {parts.Uniforms, parts.Uniforms->isHidden()},
+        {parts.Buffers, parts.Buffers->isHidden()}};
     PreviewDock->setWidget(parts.Preview);
     SceneDock->setWidget(parts.Scene);
     PropertiesDock->setWidget(parts.Properties);
@@ -139,6 +147,8 @@ void TWorkspace::Enter()
     RenderSettingsDock->setWidget(scrolled(parts.Settings));
     UniformsDock->setWidget(scrolled(parts.Uniforms));
     BuffersDock->setWidget(scrolled(parts.Buffers));
+    for (const auto& [part, wasHidden] : hidden)
+        part->setVisible(!wasHidden);
     m_renderForm.OnShowPreview = [this] { ShowPreview(); };
     m_renderForm.LentPreviewShown = [this] { return PreviewShown(); };
 
