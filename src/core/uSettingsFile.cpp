@@ -118,6 +118,8 @@ TSettings DefaultSettings(std::int32_t screenWidth, std::int32_t screenHeight, s
     settings.MainHoldsEditors = true;
     settings.MainShortPlacement = Sized(mainLeft, 100, mainWidth, 3 * h / 4 + 100, true);
     settings.MainTallPlacement = Sized(mainLeft, 100, mainWidth, 3 * h / 4 + 100, true);
+    // The workspace holds everything: it starts with the whole screen, its normal bounds kept for later.
+    settings.MainTallPlacement.WindowState = 2;
     settings.EditorsPlacement = Sized(w / 8, 250, 3 * w / 4, h / 2, false);
     settings.VertexPlacement = Sized(w / 8, 250, 3 * w / 4 - 100, h / 2 - 100, true);
     settings.FragmentPlacement = Sized(w / 8 + 50, 300, 3 * w / 4 - 100, h / 2 - 100, true);

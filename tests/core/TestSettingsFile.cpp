@@ -86,7 +86,8 @@ TEST(SettingsFile, DefaultsFollowTheScreenAndWriteTheDocumentedBytes)
         for (int i = 0; i < 4; ++i)
             Put32(expected, p[i]);
         expected += static_cast<char>(p[4]); // Visible
-        expected += '\0';                    // WindowState normal
+        // WindowState: normal, but the workspace's tall main window starts maximised.
+        expected += &p == &placements[1] ? '\2' : '\0';
     }
     expected += '\3'; // EditorViewMode: the workspace
     expected += '\1'; // BigSymbols
@@ -102,7 +103,7 @@ TEST(SettingsFile, DefaultsFollowTheScreenAndWriteTheDocumentedBytes)
     const TSettings odd = DefaultSettings(1366, 768);
     EXPECT_EQ(odd.VertexPlacement, MakeFormPlacement(170, 250, 170 + 924, 250 + 284, 0, true));
     EXPECT_EQ(odd.LogPlacement, MakeFormPlacement(170, 518, 170 + 1024, 668, 0, true));
-    EXPECT_EQ(odd.MainTallPlacement, MakeFormPlacement(170, 100, 170 + 1024, 100 + 676, 0, true));
+    EXPECT_EQ(odd.MainTallPlacement, MakeFormPlacement(170, 100, 170 + 1024, 100 + 676, 2, true));
 }
 
 TEST(SettingsFile, TheDefaultMainWindowHoldsItsToolBar)
@@ -119,9 +120,13 @@ TEST(SettingsFile, TheDefaultMainWindowHoldsItsToolBar)
     };
     for (const auto& c : cases) {
         const TSettings settings = DefaultSettings(800, 500, c.toolBar);
-        for (const TFormPlacement& main : {settings.MainShortPlacement, settings.MainTallPlacement})
-            EXPECT_EQ(main, MakeFormPlacement(c.left, 100, c.left + c.width, 100 + 475, 0, true))
-                << c.toolBar;
+        // The tall window starts maximised; its normal bounds are the short one's.
+        EXPECT_EQ(settings.MainShortPlacement,
+                  MakeFormPlacement(c.left, 100, c.left + c.width, 100 + 475, 0, true))
+            << c.toolBar;
+        EXPECT_EQ(settings.MainTallPlacement,
+                  MakeFormPlacement(c.left, 100, c.left + c.width, 100 + 475, 2, true))
+            << c.toolBar;
         EXPECT_EQ(settings.EditorsPlacement, DefaultSettings(800, 500).EditorsPlacement);
     }
 }

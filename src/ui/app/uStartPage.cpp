@@ -20,6 +20,7 @@ TStartPage::TStartPage(QWidget* parent) : QWidget(parent)
     title.setPointSizeF(title.pointSizeF() * 1.4);
     title.setBold(true);
     TitleLab->setFont(title);
+    TitleLab->setWordWrap(true);
 
     const auto button = [this](const char* name, std::function<void()> TStartPage::*handler) {
         auto* b = new QPushButton(this);
@@ -76,14 +77,28 @@ TStartPage::TStartPage(QWidget* parent) : QWidget(parent)
 void TStartPage::ApplyLanguage()
 {
     TitleLab->setText(NamedText("START_TITLE", "Start with a moving picture"));
-    NewCanvasBt->setText(
-        NamedText("START_NEW_CANVAS", "New &canvas: a fragment shader on the whole preview"));
-    NewShadertoyBt->setText(
-        NamedText("START_NEW_SHADERTOY", "New &Shadertoy shader: mainImage, iTime, iResolution"));
-    NewSceneBt->setText(
-        NamedText("START_NEW_SCENE", "New &3D scene: a lit sphere with a core-profile shader"));
-    OpenModelBt->setText(NamedText("START_OPEN_MODEL", "Open &model..."));
-    OpenBt->setText(NamedText("START_OPEN", "&Open a shader or project..."));
+    // Short captions keep the page narrow on small screens; the hints say what each item makes.
+    const struct {
+        QPushButton* Button;
+        const char* Name;
+        const char* Caption;
+        const char* HintName;
+        const char* Hint;
+    } items[] = {
+        {NewCanvasBt, "START_NEW_CANVAS", "New &canvas", "START_NEW_CANVAS_HINT",
+         "A fragment shader on the whole preview, running live"},
+        {NewShadertoyBt, "START_NEW_SHADERTOY", "New &Shadertoy shader", "START_NEW_SHADERTOY_HINT",
+         "mainImage with iTime and iResolution, as on the site"},
+        {NewSceneBt, "START_NEW_SCENE", "New &3D scene", "START_NEW_SCENE_HINT",
+         "A lit sphere drawn by a core-profile Blinn-Phong shader pair"},
+        {OpenModelBt, "START_OPEN_MODEL", "Open &model...", "START_OPEN_MODEL_HINT",
+         "A model file of your own, lit by the same shader pair"},
+        {OpenBt, "START_OPEN", "&Open...", "START_OPEN_HINT", "A shader, shader program or project file"},
+    };
+    for (const auto& item : items) {
+        item.Button->setText(NamedText(item.Name, item.Caption));
+        item.Button->setToolTip(NamedText(item.HintName, item.Hint));
+    }
     RecentLab->setText(NamedText("START_RECENT", "&Recent projects and files:"));
 }
 

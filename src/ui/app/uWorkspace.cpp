@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QDockWidget>
+#include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
@@ -39,6 +40,7 @@ TWorkspace::TWorkspace(TMainForm& mainForm, TRenderForm& renderForm, QObject* pa
     // where a narrow column still has room for the titles.
     m_mainForm.setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
     m_mainForm.setTabPosition(Qt::RightDockWidgetArea, QTabWidget::North);
+    m_mainForm.installEventFilter(this);
     m_mainForm.setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks |
                               QMainWindow::AllowNestedDocks);
 
@@ -128,10 +130,11 @@ void TWorkspace::Enter()
     const TRenderParts parts = m_renderForm.Parts();
     // A part hidden because it has nothing to show stays hidden in its dock (a scroll area shows
     // whatever it is given).
-    const std::pair<QWidget*, bool> hidden[] = {
-        {parts.Scene, parts.Scene->isHidden()},       {parts.Properties, parts.Properties->isHidden()},
-        {parts.Settings, parts.Settings->isHidden()}, {parts.Uniforms, parts.Uniforms->isHidden()},
-        {parts.Buffers, parts.Buffers->isHidden()}};
+    const std::pair<QWidget*, bool> hidden[] = {{parts.Scene, parts.Scene->isHidden()},
+                                                {parts.Properties, parts.Properties->isHidden()},
+                                                {parts.Settings, parts.Settings->isHidden()},
+                                                {parts.Uniforms, parts.Uniforms->isHidden()},
+                                                {parts.Buffers, parts.Buffers->isHidden()}};
     PreviewDock->setWidget(parts.Preview);
     SceneDock->setWidget(parts.Scene);
     PropertiesDock->setWidget(parts.Properties);
@@ -140,7 +143,11 @@ void TWorkspace::Enter()
         auto* scroll = new QScrollArea;
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        // The group keeps its own height at the top instead of spreading its rows over a tall dock.
+        QSizePolicy policy = part->sizePolicy();
+        policy.setVerticalPolicy(QSizePolicy::Maximum);
+        part->setSizePolicy(policy);
         scroll->setWidget(part);
         return scroll;
     };
@@ -220,12 +227,31 @@ void TWorkspace::ArrangeDefault()
     }
     FollowMode();
     PropertiesDock->raise();
-    // Editors, preview and groups share the width about 4 : 4 : 2; the log takes a fifth of the height.
+    FitDockSizes();
+    // The window may still change its size as it comes up (maximised by the window manager): the shares
+    // follow it until it has settled.
+    m_fitPending = true;
+    QTimer::singleShot(1500, this, [this] { m_fitPending = false; });
+}
+
+void TWorkspace::FitDockSizes()
+{
+    // Editors, preview and groups share the width about 7 : 6 : 3; the log takes a fifth of the height.
     const int width = m_mainForm.width();
-    m_mainForm.resizeDocks({PreviewDock, SceneDock}, {width * 2 / 5, width / 5}, Qt::Horizontal);
+    m_mainForm.resizeDocks({PreviewDock, SceneDock}, {width * 6 / 16, width * 3 / 16}, Qt::Horizontal);
     m_mainForm.resizeDocks({SceneDock}, {m_mainForm.height() / 3}, Qt::Vertical);
     if (m_mainForm.LogDock)
         m_mainForm.resizeDocks({m_mainForm.LogDock}, {m_mainForm.height() / 5}, Qt::Vertical);
+}
+
+bool TWorkspace::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &m_mainForm && event->type() == QEvent::Resize && m_fitPending && m_active)
+        QTimer::singleShot(0, this, [this] {
+            if (m_active)
+                FitDockSizes();
+        });
+    return QObject::eventFilter(watched, event);
 }
 
 void TWorkspace::FollowMode()

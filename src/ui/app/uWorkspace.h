@@ -54,8 +54,13 @@ public:
     QAction* FullScreenItem;
     QAction* ResetLayoutItem;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QDockWidget* MakeDock(const char* name);
+    // The default shares of the width and height for the window's size.
+    void FitDockSizes();
     std::vector<QDockWidget*> Docks() const;
     // The docks of the parts that have nothing to show in the current mode hide; the others show.
     void FollowMode();
@@ -66,6 +71,8 @@ private:
     bool m_active = false;
     bool m_fullScreen = false;
     bool m_wasMaximised = false;
+    // A default arrangement follows the window's first changes of size.
+    bool m_fitPending = false;
     QByteArray m_stateBeforeFullScreen;
     // Docks hidden because their part has nothing to show in this mode (not by the user).
     std::set<QDockWidget*> m_hiddenByMode;
