@@ -37,7 +37,7 @@ inline constexpr const char* kShadertoyTemplate = R"(void mainImage(out vec4 fra
 )";
 
 // A new 3D scene's pair: Blinn-Phong in the core profile, reading the scene's attributes, matrices and
-// first light by their names, and turning the object slowly so the picture moves.
+// first light by their names, turning the object and circling the light so the picture moves.
 inline constexpr const char* kSceneVertexTemplate = R"(#version 330 core
 in vec3 a_position;
 in vec3 a_normal;
@@ -77,14 +77,20 @@ in vec4 colour;
 uniform vec3 u_cameraPosition; // world space
 uniform vec4 u_lightPosition;  // world space; w = 0 for a direction
 uniform vec3 u_lightColor;
+uniform float u_time;
 
 out vec4 fragColor;
 
 void main()
 {
+    // The light circles the scene slowly, the other way round.
+    float a = -0.5 * u_time;
+    mat3 orbit = mat3(cos(a), 0.0, -sin(a),
+                      0.0, 1.0, 0.0,
+                      sin(a), 0.0, cos(a));
+    vec3 light = orbit * u_lightPosition.xyz;
     vec3 n = normalize(worldNormal);
-    vec3 l = normalize(u_lightPosition.w == 0.0 ? u_lightPosition.xyz
-                                                : u_lightPosition.xyz - worldPosition);
+    vec3 l = normalize(u_lightPosition.w == 0.0 ? light : light - worldPosition);
     vec3 v = normalize(u_cameraPosition - worldPosition);
     vec3 h = normalize(l + v);
     float diffuse = max(dot(n, l), 0.0);

@@ -190,6 +190,26 @@ TEST_F(Workspace, TheStartPagesNewCanvasMovesInOneClick)
     EXPECT_TRUE(f.FramesChange());
 }
 
+// The new 3D scene: a core-profile pair that compiles, a lit object in the middle, and a picture that moves.
+TEST_F(Workspace, ANew3DSceneIsLitAndMoves)
+{
+    TWorkspaceFixture f;
+    ASSERT_TRUE(f.Projects->NewScene());
+    f.Live->SetEnabled(true);
+    f.Live->Run();
+    ASSERT_TRUE(f.Form.ShaderProgram()->Linked()) << f.Log.Lines().join('\n').toStdString();
+    EXPECT_TRUE(f.Vertex.Text().startsWith("#version 330 core"));
+    EXPECT_EQ(f.Form.Mode(), TSceneMode::Scene);
+    ASSERT_TRUE(WaitUntil([&] { return f.Form.RenderPanel->isExposed(); }));
+    const QImage frame = f.Form.GrabFrame();
+    ASSERT_FALSE(frame.isNull());
+    // Lit from the light's side: the middle is the sphere's warm colour, not the black background.
+    const QColor middle = frame.pixelColor(frame.width() / 2 + frame.width() / 12, frame.height() / 2);
+    EXPECT_GT(middle.red(), 60) << middle.name().toStdString();
+    EXPECT_GT(middle.red(), middle.blue()) << middle.name().toStdString();
+    EXPECT_TRUE(f.FramesChange());
+}
+
 TEST_F(Workspace, F11ShowsThePreviewAloneAndEscapeBringsTheWorkspaceBack)
 {
     TWorkspaceFixture f;
