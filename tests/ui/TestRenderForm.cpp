@@ -29,6 +29,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTextBlock>
 #include <QTreeView>
@@ -211,7 +212,28 @@ TEST(RenderForm, EmptyEditorsStillLinkAndLog)
     f.Form.CompileProgram();
     EXPECT_EQ(f.Form.ShaderProgram()->Count(), 0);
     EXPECT_TRUE(f.LogHas("compiling finished"));
-    EXPECT_GE(f.Log.LogLB->count(), before + 3);
+    EXPECT_GE(f.Log.LogLB->count(), before + 2); // the start and the end of the run
+}
+
+TEST(RenderForm, EachCompileLogLineCarriesItsTimeOnceWithNoBlankLines)
+{
+    TRenderFixture f;
+    f.Vertex.SetText(kVertexWithWarning);
+    f.Fragment.SetText(kFragmentWithWarning);
+    f.Form.CompileProgram();
+    f.Form.CompileProgram();
+    const QStringList lines = f.Log.Lines();
+    const QRegularExpression time("\\d+:\\d\\d:\\d\\d");
+    int starts = 0;
+    for (const QString& line : lines) {
+        int times = 0;
+        for (auto match = time.globalMatch(line); match.hasNext(); match.next())
+            ++times;
+        EXPECT_EQ(times, 1) << line.toStdString();
+        EXPECT_FALSE(line.section(": ", 1).trimmed().isEmpty()) << line.toStdString();
+        starts += line.endsWith(": start compiling...") ? 1 : 0;
+    }
+    EXPECT_EQ(starts, 2) << lines.join('\n').toStdString();
 }
 
 TEST(RenderForm, CompileWithAProjectWritesTheProgramBesideIt)
