@@ -52,6 +52,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,22 +60,16 @@
 
 namespace {
 
-// The program's arguments as one command line, program first, with the file after "-o" made absolute
-// against this process's working folder: the instance that opens it may run in another folder.
+// The program's arguments as one command line, program first, with the file to open (after "-o" or on
+// its own) made absolute against this process's working folder: the instance that opens it may run in
+// another folder.
 QByteArray OwnCommandLine(const QStringList& arguments)
 {
     std::vector<std::string> args;
-    bool afterOption = false;
-    bool fileDone = false;
-    for (const QString& argument : arguments) {
-        QString value = argument;
-        if (afterOption && !fileDone && !value.isEmpty()) {
-            value = QFileInfo(value).absoluteFilePath();
-            fileDone = true;
-        }
-        afterOption = argument.compare("-o", Qt::CaseInsensitive) == 0 && !fileDone;
-        args.push_back(value.toStdString());
-    }
+    for (const QString& argument : arguments)
+        args.push_back(argument.toStdString());
+    if (const std::optional<std::size_t> file = FileArgument(args); file && !args[*file].empty())
+        args[*file] = QFileInfo(arguments[static_cast<qsizetype>(*file)]).absoluteFilePath().toStdString();
     try {
         return QByteArray::fromStdString(JoinCommandLine(args));
     } catch (const std::exception&) {

@@ -272,10 +272,8 @@ TEST_F(MainForm, CommandsActOnTheActiveEditor)
                             "\"");
     EXPECT_TRUE(shell.vertex->SynEdit->toPlainText().contains("gl_Position"));
     EXPECT_EQ(main.ActiveEditor, shell.vertex.get());
+    // A file on its own opens as after "-o".
     main.ProcessCommandLine("shadeforge " + QString::fromStdString((dir / "b.frag").string()));
-    EXPECT_FALSE(shell.fragment->SynEdit->toPlainText().contains("vec4(1.0)")); // no "-o": nothing opens
-    main.ProcessCommandLine("shadeforge -o " + QString::fromStdString((dir / "b.frag").string()) +
-                            " -o x.vert");
     EXPECT_TRUE(shell.fragment->SynEdit->toPlainText().contains("vec4(1.0)"));
     EXPECT_EQ(main.ActiveEditor, shell.fragment.get());
 

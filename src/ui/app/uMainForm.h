@@ -86,7 +86,7 @@ public:
     void ApplyEditorBackground();
     void EnableCompileCommands(bool enabled);
     void ApplyLanguage();
-    // Opens the file named after "-o" in `commandLine` (a whole command line, program first).
+    // Opens the file `commandLine` names, after "-o" or on its own (a whole command line, program first).
     void ProcessCommandLine(const QString& commandLine);
     // Opens a shader in its stage's editor, a project or a program file, by the name's extension.
     void OpenByName(const QString& name);
