@@ -303,8 +303,9 @@ int RunFirstInstance(QApplication& application, TSingleInstance& instance, const
         QObject::connect(&instance, &TSingleInstance::Received, &handOvers,
                          [&handOvers](const QByteArray& text) { handOvers.Add(text); });
 
-        mainForm.ProcessCommandLine(QString::fromUtf8(commandLine));
+        // The splash stays on top: it goes first, so no message about the file hides behind it.
         flashForm.reset();
+        mainForm.ProcessCommandLine(QString::fromUtf8(commandLine));
 
         if (mainForm.EditorViewMode == 0) {
             // The vertex editor ends in front.

@@ -901,6 +901,18 @@ void TMainForm::FillRecentMenus()
 
 void TMainForm::OpenByName(const QString& name)
 {
+    // The command line, a hand-over and the recent lists all open here: a name that cannot be opened
+    // says why, before any editor asks about saving.
+    const auto refuse = [this](const QString& text) {
+        QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                        this);
+        box.setObjectName("CannotOpenMessage");
+        box.exec();
+    };
+    if (const QString reason = CannotOpenReason(name); !reason.isEmpty()) {
+        refuse(reason);
+        return;
+    }
     const TFileStage kind = StageOfFile(name.toStdString());
     switch (kind) {
     case TFileStage::Vertex:
@@ -926,6 +938,9 @@ void TMainForm::OpenByName(const QString& name)
         }
         break;
     default:
+        refuse(WithName(NamedText("FILE_KIND_UNKNOWN", "%s is not a file Shadeforge opens: it opens .vert, "
+                                                       ".frag, .geo, .geom, .glsl and .spr files."),
+                        name));
         break;
     }
 }

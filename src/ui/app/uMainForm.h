@@ -88,7 +88,8 @@ public:
     void ApplyLanguage();
     // Opens the file `commandLine` names, after "-o" or on its own (a whole command line, program first).
     void ProcessCommandLine(const QString& commandLine);
-    // Opens a shader in its stage's editor, a project or a program file, by the name's extension.
+    // Opens a shader in its stage's editor, a project or a program file, by the name's extension; a name
+    // that is no readable file, or of no kind the program opens, is refused with a message saying why.
     void OpenByName(const QString& name);
     // The recently opened and saved projects and files the File menu lists.
     TRecentFiles& Recent() { return *m_recent; }
