@@ -182,6 +182,8 @@ int RunFirstInstance(QApplication& application, TSingleInstance& instance, const
         renderForm.EnableCompileCommands = [&](bool enabled) { mainForm.EnableCompileCommands(enabled); };
         renderForm.ShowLog = [&] { mainForm.ShowLog(); };
         renderForm.SetWindowPlacements(&mainForm.WindowPlacements());
+        renderForm.Outputs.SetSettingsFile(
+            QString::fromStdString((dataBase / "data" / "outputs.ini").string()));
         // A canvas's buffers get editors of their own, placed as the view mode places the stages'.
         TBufferEditors bufferEditors(editorsForm, &mainForm);
         bufferEditors.SetDocked(mainForm.EditorViewMode != 0);

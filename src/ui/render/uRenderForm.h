@@ -11,6 +11,7 @@
 #include "gl/uglContext.h"
 #include "gl/uglShader.h"
 #include "gl/uglUtils.h"
+#include "ui/render/uOutputFiles.h"
 
 #include <QDialog>
 #include <QPoint>
@@ -192,6 +193,8 @@ public:
     TRenderContext Context;
     TgluTimer FrameTimer;
     QPoint LastMousePos;
+    // The proposed names and folders of images and recordings, and the choices kept for them.
+    TOutputFiles Outputs;
 
 signals:
     void LiveToggled(bool on);
@@ -260,5 +263,4 @@ private:
     bool m_placed = false;
     bool m_recording = false;
     QImage* m_capture = nullptr;
-    QString m_imageFolder; // where the last image was saved
 };
