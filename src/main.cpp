@@ -184,6 +184,9 @@ int RunFirstInstance(QApplication& application, TSingleInstance& instance, const
         renderForm.SetWindowPlacements(&mainForm.WindowPlacements());
         renderForm.Outputs.SetSettingsFile(
             QString::fromStdString((dataBase / "data" / "outputs.ini").string()));
+        renderForm.OnFileWritten = [&](const QString& message, const QString& path) {
+            mainForm.ShowFileWritten(message, path);
+        };
         // A canvas's buffers get editors of their own, placed as the view mode places the stages'.
         TBufferEditors bufferEditors(editorsForm, &mainForm);
         bufferEditors.SetDocked(mainForm.EditorViewMode != 0);

@@ -109,6 +109,10 @@ public:
 
     // Enables the items whose handler below is set; run after setting them.
     void UpdateCommandStates();
+    // A note in the status bar that a file was written ("Saved ..."), with a button that opens its folder
+    // in the desktop's file manager. It goes after FileWrittenNoteMs.
+    void ShowFileWritten(const QString& message, const QString& path);
+    static constexpr int FileWrittenNoteMs = 60000;
 
     // Commands of windows that are not part of the shell; an item without a handler is disabled.
     std::function<void()> OnNewProject, OnNewCanvas, OnOpenProject;

@@ -1008,6 +1008,8 @@ void TRenderForm::SaveImage()
             return;
         }
         Outputs.RememberImage(name, *size);
+        if (OnFileWritten)
+            OnFileWritten(WithName(NamedText("IMAGE_SAVED", "Saved %s"), name), name);
         return;
     }
 }
@@ -1033,12 +1035,14 @@ void TRenderForm::Record()
         m_recording = true;
         return m_renderer.RenderImage(m_scene, m_shaderProgram.get(), &inputs, width, height);
     };
-    RecordFromWindow(this, target, Outputs);
+    const QString written = RecordFromWindow(this, target, Outputs);
     // The panel's buffers start again too.
     if (m_recording && MakeCurrent())
         m_scene.Buffers.Clear();
     m_recording = false;
     ScheduleFrame();
+    if (!written.isEmpty() && OnFileWritten)
+        OnFileWritten(WithName(NamedText("RECORDED", "Recorded %s"), written), written);
 }
 
 // --- settings ----------------------------------------------------------------------------------------

@@ -64,6 +64,9 @@ public:
     std::function<void()> ShowLog;
     // Runs before Initialize shows a message (the splash steps aside).
     std::function<void()> BeforeMessage;
+    // Told of each file "Save image" or "Record..." wrote (a sequence's first frame), with the message
+    // saying so.
+    std::function<void(const QString& message, const QString& path)> OnFileWritten;
 
     // Creates the render context, the shader program and the empty scene. False when there is no
     // context and the user chose not to go on.
