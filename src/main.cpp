@@ -56,6 +56,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,22 +64,16 @@
 
 namespace {
 
-// The program's arguments as one command line, program first, with the file after "-o" made absolute
-// against this process's working folder: the instance that opens it may run in another folder.
+// The program's arguments as one command line, program first, with the file to open (after "-o" or on
+// its own) made absolute against this process's working folder: the instance that opens it may run in
+// another folder.
 QByteArray OwnCommandLine(const QStringList& arguments)
 {
     std::vector<std::string> args;
-    bool afterOption = false;
-    bool fileDone = false;
-    for (const QString& argument : arguments) {
-        QString value = argument;
-        if (afterOption && !fileDone && !value.isEmpty()) {
-            value = QFileInfo(value).absoluteFilePath();
-            fileDone = true;
-        }
-        afterOption = argument.compare("-o", Qt::CaseInsensitive) == 0 && !fileDone;
-        args.push_back(value.toStdString());
-    }
+    for (const QString& argument : arguments)
+        args.push_back(argument.toStdString());
+    if (const std::optional<std::size_t> file = FileArgument(args); file && !args[*file].empty())
+        args[*file] = QFileInfo(arguments[static_cast<qsizetype>(*file)]).absoluteFilePath().toStdString();
     try {
         return QByteArray::fromStdString(JoinCommandLine(args));
     } catch (const std::exception&) {
@@ -191,6 +186,11 @@ int RunFirstInstance(QApplication& application, TSingleInstance& instance, const
         renderForm.EnableCompileCommands = [&](bool enabled) { mainForm.EnableCompileCommands(enabled); };
         renderForm.ShowLog = [&] { mainForm.ShowLog(); };
         renderForm.SetWindowPlacements(&mainForm.WindowPlacements());
+        renderForm.Outputs.SetSettingsFile(
+            QString::fromStdString((dataBase / "data" / "outputs.ini").string()));
+        renderForm.OnFileWritten = [&](const QString& message, const QString& path) {
+            mainForm.ShowFileWritten(message, path);
+        };
         // A canvas's buffers get editors of their own, placed as the view mode places the stages'.
         TBufferEditors bufferEditors(editorsForm, &mainForm);
         bufferEditors.SetDocked(mainForm.EditorViewMode != 0);
@@ -384,8 +384,9 @@ int RunFirstInstance(QApplication& application, TSingleInstance& instance, const
         QObject::connect(&instance, &TSingleInstance::Received, &handOvers,
                          [&handOvers](const QByteArray& text) { handOvers.Add(text); });
 
-        mainForm.ProcessCommandLine(QString::fromUtf8(commandLine));
+        // The splash stays on top: it goes first, so no message about the file hides behind it.
         flashForm.reset();
+        mainForm.ProcessCommandLine(QString::fromUtf8(commandLine));
         // Nothing was asked for: the start page is the first thing to see.
         if (mainForm.ProjectFileName.isEmpty() && vertexEditor.FileName.isEmpty() &&
             fragmentEditor.FileName.isEmpty() && geometryEditor.FileName.isEmpty())

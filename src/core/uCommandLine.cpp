@@ -38,12 +38,22 @@ std::vector<std::string> TokenizeCommandLine(std::string_view text)
     return tokens;
 }
 
-std::string FileToOpen(const std::vector<std::string>& tokens)
+std::optional<std::size_t> FileArgument(const std::vector<std::string>& tokens)
 {
     for (std::size_t i = 0; i < tokens.size(); ++i)
-        if (EqualsIgnoringCase(tokens[i], "-o"))
-            return i + 1 < tokens.size() ? tokens[i + 1] : std::string();
-    return {};
+        if (EqualsIgnoringCase(tokens[i], "-o") && i + 1 < tokens.size())
+            return i + 1;
+    // Options of their own ("--geometry ...") are no file; the program is the first token.
+    for (std::size_t i = 1; i < tokens.size(); ++i)
+        if (!tokens[i].empty() && tokens[i][0] != '-')
+            return i;
+    return std::nullopt;
+}
+
+std::string FileToOpen(const std::vector<std::string>& tokens)
+{
+    const std::optional<std::size_t> index = FileArgument(tokens);
+    return index ? tokens[*index] : std::string();
 }
 
 TFileStage StageOfFile(std::string_view path)

@@ -1,9 +1,11 @@
 // The program's command-line syntax, shared by the first start and every hand-over from a second
-// start: the tokenizer, the "-o" option, the kind of file by its extension, and the inverse join.
+// start: the tokenizer, the file to open (after "-o" or on its own), the kind of file by its extension,
+// and the inverse join.
 #pragma once
 
 #include "core/language/uStream.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +31,11 @@ enum class TFileStage {
 // dropped; a final token is kept only when it is not empty.
 std::vector<std::string> TokenizeCommandLine(std::string_view text);
 
-// The token after the first "-o" (either letter case); empty when there is none or "-o" is last.
+// Which token names the file to open (tokens[0] is the program): the token after the first "-o" (either
+// letter case), else the first later token that is not empty and does not start with '-', as in
+// "shadeforge wave.frag". Nothing when there is none.
+std::optional<std::size_t> FileArgument(const std::vector<std::string>& tokens);
+// The token FileArgument names; empty when there is none.
 std::string FileToOpen(const std::vector<std::string>& tokens);
 
 // The kind of `path` by its extension: from the last period of the file name (after the last '/') on.

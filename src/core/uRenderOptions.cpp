@@ -221,11 +221,11 @@ TRenderOptions ParseRenderOptions(const std::vector<std::string>& args)
 
 std::string RenderUsage()
 {
-    return "Usage: shadeforge [-o FILE]\n"
+    return "Usage: shadeforge [[-o] FILE]\n"
            "       shadeforge render [options] FILE\n"
            "\n"
-           "Without \"render\": starts the editor; -o opens a .vert, .frag, .geo (.geom), .glsl or .spr "
-           "file.\n"
+           "Without \"render\": starts the editor and opens FILE, a .vert, .frag, .geo (.geom), .glsl or "
+           ".spr file.\n"
            "\n"
            "render draws FILE without a window and writes PNG images or a video. FILE is a fragment\n"
            "shader (.frag, drawn on a canvas; Shadertoy shaders with mainImage work as they are), a\n"

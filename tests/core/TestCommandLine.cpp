@@ -55,12 +55,19 @@ TEST(CommandLine, OptionOAndExtensionChooseWhatOpens)
         {"prog -o scene.spr", "scene.spr", TFileStage::Project},
         {"prog -o Shader.GLSL", "Shader.GLSL", TFileStage::Program},
         {"prog -o a.vert -o b.frag", "a.vert", TFileStage::Vertex}, // only the first -o counts
-        {"prog x.vert", "", TFileStage::Other},                     // no -o
         {"prog -o", "", TFileStage::Other},                         // -o last
         {"prog -o  ", "", TFileStage::Other},                       // -o then an empty token
         {"prog -o  x.vert", "", TFileStage::Other},                 // the empty token is the file
         {"prog -o notes.txt", "notes.txt", TFileStage::Other},
-        {"prog -oo x.vert", "", TFileStage::Other},
+        // Without -o the first word that is no option, as every desktop program takes it.
+        {"prog x.vert", "x.vert", TFileStage::Vertex},
+        {"\"/opt/shade forge/shadeforge\" \"/home/u/my shaders/wave.frag\"", "/home/u/my shaders/wave.frag",
+         TFileStage::Fragment},
+        {"prog -oo  --x a.vert", "a.vert", TFileStage::Vertex},
+        {"prog a.vert -o b.frag", "b.frag", TFileStage::Fragment}, // -o wins
+        {"prog b.frag -o", "b.frag", TFileStage::Fragment},        // -o last names nothing
+        {"prog", "", TFileStage::Other},
+        {"prog -x --y", "", TFileStage::Other},
     };
     for (const OpenCase& c : cases) {
         const std::string file = FileToOpen(TokenizeCommandLine(c.text));

@@ -1,4 +1,5 @@
-// The names a shader text declares, and the comment test of the completion popup.
+// The names a shader text declares, the comment test of the completion popup, and the number under a
+// double click.
 #include "core/language/uSourceScan.h"
 #include "core/language/uSynHighlighterGLSL.h"
 #include "core/language/uUtils.h"
@@ -100,4 +101,34 @@ TEST_F(SourceScan, CommentsAtAColumn)
     };
     for (const auto& c : cases)
         EXPECT_EQ(InComment(scanner, c.line, c.state, c.column), c.comment) << c.line << " @" << c.column;
+}
+
+TEST_F(SourceScan, NumberAtAColumn)
+{
+    const struct {
+        const char* line;
+        std::uint8_t state;
+        int column;
+        const char* number; // empty: none
+    } cases[] = {
+        {"x = 2.5e+10;", 0, 8, "2.5e+10"},
+        {"x = 1.2.3;", 0, 8, ".3"}, // the grammar ends the first literal at the second dot
+        {"x = 1e;", 0, 5, ""},      // "1" then the word "e"
+        {"vec4 v;", 0, 3, ""},      // a name's digit
+        {"#define S 4.0 // 1.5", 0, 11, "4.0"},
+        {"a; // by 1.5", 0, 10, "1.5"},
+        {"//4.0", 0, 2, "4.0"}, // right behind the comment's start
+        {"a /* 0x1F */ b", 0, 7, "0x1F"},
+        {"4.0 */ 3u", 1, 0, "4.0"}, // inside a block comment from the line before
+        {"4.0 */ 3u", 1, 8, "3u"},
+        {"x = 4.0;", 0, 8, ""}, // past the end
+        {"x = 4.0;", 0, -1, ""},
+    };
+    for (const auto& c : cases) {
+        const auto [start, length] = NumberAt(scanner, c.line, c.state, c.column);
+        EXPECT_EQ(
+            std::string(c.line).substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length)),
+            c.number)
+            << c.line << " @" << c.column;
+    }
 }

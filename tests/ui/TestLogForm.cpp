@@ -154,19 +154,28 @@ protected:
     TLogForm log;
 };
 
-TEST_F(LogForm, EntriesCarryTheTimeAndTheNewestIsSelected)
+TEST_F(LogForm, EntriesCarryTheTimeOnceAndTheNewestIsSelected)
 {
     const QString before = TLogForm::TimeStamp(QTime::currentTime());
     log.AddLogEntry(QString("start compiling..."));
+    // Blank texts add no line; a text with a time of its own keeps that one alone.
     log.AddLogEntry(QString());
+    log.AddLogEntry(QString(" "));
+    const QString stamped = TLogForm::TimeStamp(QTime(9, 5, 7)) + ": compiling finished";
+    log.AddLogEntry(stamped);
     const QString after = TLogForm::TimeStamp(QTime::currentTime());
-    ASSERT_EQ(log.Lines().size(), 2);
+    ASSERT_EQ(log.Lines().size(), 2) << log.Lines().join('\n').toStdString();
     const QString first = log.Lines()[0];
     EXPECT_TRUE(first == before + ": start compiling..." || first == after + ": start compiling...")
         << first.toStdString();
-    EXPECT_TRUE(log.Lines()[1] == before + ": " || log.Lines()[1] == after + ": ");
+    EXPECT_EQ(log.Lines()[1], stamped);
+    // A time that is not at the start, or not a time, is text like any other.
+    log.AddLogEntry("[frag] " + stamped);
+    log.AddLogEntry(QString("25:99:00: no time"));
+    EXPECT_TRUE(log.Lines()[2].endsWith(": [frag] " + stamped)) << log.Lines()[2].toStdString();
+    EXPECT_TRUE(log.Lines()[3].endsWith(": 25:99:00: no time")) << log.Lines()[3].toStdString();
     EXPECT_TRUE(before.contains(QRegularExpression("\\d+.\\d\\d.\\d\\d"))) << before.toStdString();
-    EXPECT_EQ(log.SelectedLine(), 1);
+    EXPECT_EQ(log.SelectedLine(), 3);
     EXPECT_EQ(log.LogLB->visualItemRect(log.LogLB->item(0)).height(), TLogForm::LineHeight);
     EXPECT_EQ(log.windowTitle(), "Log");
     EXPECT_EQ(log.SaveEntryItem->text(), "Save &entry...");

@@ -32,6 +32,9 @@
 #include <fstream>
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 std::filesystem::path DataBase()
@@ -289,10 +292,8 @@ TEST_F(MainForm, CommandsActOnTheActiveEditor)
                             "\"");
     EXPECT_TRUE(shell.vertex->SynEdit->toPlainText().contains("gl_Position"));
     EXPECT_EQ(main.ActiveEditor, shell.vertex.get());
+    // A file on its own opens as after "-o".
     main.ProcessCommandLine("shadeforge " + QString::fromStdString((dir / "b.frag").string()));
-    EXPECT_FALSE(shell.fragment->SynEdit->toPlainText().contains("vec4(1.0)")); // no "-o": nothing opens
-    main.ProcessCommandLine("shadeforge -o " + QString::fromStdString((dir / "b.frag").string()) +
-                            " -o x.vert");
     EXPECT_TRUE(shell.fragment->SynEdit->toPlainText().contains("vec4(1.0)"));
     EXPECT_EQ(main.ActiveEditor, shell.fragment.get());
 
@@ -321,6 +322,47 @@ TEST_F(MainForm, CommandsActOnTheActiveEditor)
         main.Item("VertexShaderEditorItem")->trigger();
         EXPECT_EQ(main.ActiveEditor, shell.vertex.get()) << mode;
     }
+}
+
+TEST_F(MainForm, AFileThatCannotBeOpenedSaysWhyAndOpensNothing)
+{
+    namespace fs = std::filesystem;
+    TempDir dir;
+    TShell shell;
+    ASSERT_EQ(::mkfifo((dir / "pipe.frag").c_str(), 0600), 0);
+    fs::create_directory(dir / "x.frag");
+    fs::create_symlink("loop.vert", dir / "loop.vert");
+    WriteAll(dir / "notes.txt", "not a shader\n");
+    WriteAll(dir / "locked.vert", "void main() {}\n");
+    fs::permissions(dir / "locked.vert", fs::perms::none);
+    struct TCase {
+        fs::path path;
+        const char* reason;
+    };
+    std::vector<TCase> cases = {
+        {dir / "pipe.frag", "is not a regular file"}, // opening it would wait for a writer
+        {"/dev/null", "is not a regular file"},
+        {dir / "x.frag", "is a folder, not a file"},
+        {dir / "missing.vert", "could not be found"},
+        {dir / "loop.vert", "cannot be read: Too many levels of symbolic links"},
+        {dir / "notes.txt", "is not a file Shadeforge opens"},
+    };
+    // Root reads a file whatever its permissions say.
+    if (::geteuid() != 0)
+        cases.push_back({dir / "locked.vert", "cannot be read: Permission denied"});
+    for (const TCase& c : cases) {
+        const QString path = QString::fromStdString(c.path.string());
+        QString text;
+        WhenModal<QMessageBox>([&text](QMessageBox* box) {
+            text = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        shell.main->ProcessCommandLine("shadeforge \"" + path + "\"");
+        EXPECT_TRUE(text.startsWith(path + " ") || text.contains(" " + path + " ")) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.reason)) << text.toStdString();
+    }
+    for (const auto* editor : {shell.vertex.get(), shell.fragment.get(), shell.geometry.get()})
+        EXPECT_TRUE(editor->FileName.isEmpty()) << editor->FileName.toStdString();
 }
 
 TEST_F(MainForm, AFindThatWrapsAroundSaysSoInTheEditorsStatusBar)

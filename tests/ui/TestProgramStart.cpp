@@ -127,13 +127,23 @@ TEST_F(ProgramStart, ASecondStartHandsItsFileToTheFirst)
     EXPECT_EQ(TraceLines(trace).at(1), "vertex=" + Q(files / "light.vert") + "\tfragment=\tgeometry=");
     EXPECT_EQ(first.state(), QProcess::Running);
 
+    // A file named without "-o", relative too, and after an option that is none.
+    std::ofstream(files / "wave.frag") << "void main() { gl_FragColor = vec4(1.0); }\n";
+    QProcess bare;
+    Start(bare, {"--unknown", "wave.frag"}, files.Path());
+    ASSERT_TRUE(bare.waitForFinished(5000));
+    EXPECT_EQ(bare.exitCode(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return TraceLines(trace).size() == 3; }, 10000));
+    EXPECT_EQ(TraceLines(trace).at(2),
+              "vertex=" + Q(files / "light.vert") + "\tfragment=" + Q(files / "wave.frag") + "\tgeometry=");
+
     // A killed instance leaves its socket behind; the next start still becomes the first.
     first.kill();
     ASSERT_TRUE(first.waitForFinished(5000));
-    Start(third, {"-o", Q(files / "light.vert")});
-    ASSERT_TRUE(WaitUntil([&] { return TraceLines(trace).size() == 3; }, 30000))
+    Start(third, {Q(files / "light.vert")});
+    ASSERT_TRUE(WaitUntil([&] { return TraceLines(trace).size() == 4; }, 30000))
         << third.readAllStandardError().toStdString();
-    EXPECT_EQ(TraceLines(trace).at(2), "vertex=" + Q(files / "light.vert") + "\tfragment=\tgeometry=");
+    EXPECT_EQ(TraceLines(trace).at(3), "vertex=" + Q(files / "light.vert") + "\tfragment=\tgeometry=");
     EXPECT_EQ(third.state(), QProcess::Running);
 }
 

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 
 #include <filesystem>
@@ -155,4 +156,60 @@ TEST(RecordDialog, CancelInTheProgressDialogKeepsAShorterVideo)
     EXPECT_TRUE(warning.contains("even")) << warning.toStdString();
     EXPECT_EQ(f.FilesNamed(".tmp-"), 0);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // no dialog left behind
+}
+
+// The choices of the last recording come back in the next run (a new window reading the same settings
+// file), with a name made of the project's and the time in the last folder.
+TEST(RecordDialog, TheLastChoicesAndFolderComeBackInTheNextRun)
+{
+    TempDir settings;
+    TempDir clips;
+    const QString settingsFile = Q(settings / "outputs.ini");
+    const QRegularExpression stamped(R"(^p-\d{4}-\d\d-\d\d-\d{6}\.(mp4|webm)$)");
+    {
+        TRecordFixture f;
+        f.Form.Outputs.SetSettingsFile(settingsFile);
+        QString proposed;
+        WhenModal<TRecordDialog>([&](TRecordDialog* dialog) {
+            proposed = dialog->FileEd->text();
+            const QLocale locale;
+            Type(dialog->DurationEd, locale.toString(0.5));
+            Type(dialog->FpsEd, locale.toString(8));
+            Type(dialog->WidthEd, "64");
+            Type(dialog->HeightEd, "32");
+            dialog->FormatCB->setFocus();
+            QTest::keyClick(dialog->FormatCB, Qt::Key_Down); // from MP4 to WebM
+            Type(dialog->FileEd, Q(clips / "loop.webm"));
+            QTest::keyClick(dialog, Qt::Key_Return);
+        });
+        QTest::mouseClick(f.Form.RecordBt, Qt::LeftButton);
+        // The first time: an MP4 in the project's folder.
+        EXPECT_EQ(QFileInfo(proposed).absolutePath(), Q(f.Folder.Path()));
+        EXPECT_TRUE(stamped.match(QFileInfo(proposed).fileName()).hasMatch()) << proposed.toStdString();
+        EXPECT_TRUE(QFileInfo(proposed).fileName().endsWith(".mp4"));
+        ASSERT_TRUE(ProbeVideo(clips / "loop.webm").Valid);
+    }
+
+    TRecordFixture next;
+    next.Form.Outputs.SetSettingsFile(settingsFile);
+    bool asked = false;
+    WhenModal<TRecordDialog>([&](TRecordDialog* dialog) {
+        asked = true;
+        EXPECT_DOUBLE_EQ(dialog->DurationEd->value(), 0.5);
+        EXPECT_DOUBLE_EQ(dialog->FpsEd->value(), 8);
+        EXPECT_EQ(dialog->WidthEd->value(), 64);
+        EXPECT_EQ(dialog->HeightEd->value(), 32);
+        EXPECT_EQ(dialog->FormatCB->currentIndex(), TRecordDialog::fmWebm);
+        const QFileInfo file(dialog->FileEd->text());
+        EXPECT_EQ(file.absolutePath(), Q(clips.Path()));
+        EXPECT_TRUE(stamped.match(file.fileName()).hasMatch()) << file.fileName().toStdString();
+        EXPECT_TRUE(file.fileName().endsWith(".webm"));
+        // A sequence's frame field goes when the format becomes a video.
+        dialog->FileEd->setText(Q(clips / "p_%04d.png"));
+        dialog->FormatCB->setCurrentIndex(TRecordDialog::fmMp4);
+        EXPECT_EQ(dialog->FileEd->text(), Q(clips / "p.mp4"));
+        dialog->reject();
+    });
+    QTest::mouseClick(next.Form.RecordBt, Qt::LeftButton);
+    EXPECT_TRUE(asked);
 }

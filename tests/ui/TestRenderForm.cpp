@@ -2,6 +2,7 @@
 // block, picking and the mouse tools, the drawn frame with and without the post-processing pass.
 #include "UiTest.h"
 #include "ui/app/uLogEditorLink.h"
+#include "ui/app/uMainForm.h"
 
 #include "gl/uglObjects.h"
 #include "gl/uglTextureList.h"
@@ -24,14 +25,19 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTextBlock>
 #include <QTreeView>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -203,7 +209,28 @@ TEST(RenderForm, EmptyEditorsStillLinkAndLog)
     f.Form.CompileProgram();
     EXPECT_EQ(f.Form.ShaderProgram()->Count(), 0);
     EXPECT_TRUE(f.LogHas("compiling finished"));
-    EXPECT_GE(f.Log.LogLB->count(), before + 3);
+    EXPECT_GE(f.Log.LogLB->count(), before + 2); // the start and the end of the run
+}
+
+TEST(RenderForm, EachCompileLogLineCarriesItsTimeOnceWithNoBlankLines)
+{
+    TRenderFixture f;
+    f.Vertex.SetText(kVertexWithWarning);
+    f.Fragment.SetText(kFragmentWithWarning);
+    f.Form.CompileProgram();
+    f.Form.CompileProgram();
+    const QStringList lines = f.Log.Lines();
+    const QRegularExpression time("\\d+:\\d\\d:\\d\\d");
+    int starts = 0;
+    for (const QString& line : lines) {
+        int times = 0;
+        for (auto match = time.globalMatch(line); match.hasNext(); match.next())
+            ++times;
+        EXPECT_EQ(times, 1) << line.toStdString();
+        EXPECT_FALSE(line.section(": ", 1).trimmed().isEmpty()) << line.toStdString();
+        starts += line.endsWith(": start compiling...") ? 1 : 0;
+    }
+    EXPECT_EQ(starts, 2) << lines.join('\n').toStdString();
 }
 
 TEST(RenderForm, CompileWithAProjectWritesTheProgramBesideIt)
@@ -614,6 +641,92 @@ TEST(RenderForm, TexturedSphereFrameAndPostProcessingInversion)
     EXPECT_TRUE(Near(PixelAt(inverted, QPoint(2, 2)), QColor(255, 255, 255)));
 }
 
+namespace {
+
+// Takes the URLs the desktop would open.
+class TUrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QStringList Urls;
+public slots:
+    void Open(const QUrl& url) { Urls << url.toString(); }
+};
+
+} // namespace
+
+// "Save image" proposes the project's name and the time in the project's folder and keeps the size for
+// the next run; the main window's status bar says where the file went, with a button to its folder.
+TEST(RenderForm, SaveImageProposesANameAndTheMainWindowSaysWhereItWent)
+{
+    TempDir folder;
+    TempDir dataBase;
+    TMainForm main(dataBase.Path());
+    main.show();
+    TRenderFixture f;
+    f.ProjectFile = QString::fromStdString((folder / "wave.spr").string());
+    const QString settingsFile = QString::fromStdString((dataBase / "outputs.ini").string());
+    f.Form.Outputs.SetSettingsFile(settingsFile);
+    f.Form.OnFileWritten = [&main](const QString& message, const QString& path) {
+        main.ShowFileWritten(message, path);
+    };
+    f.Vertex.SetText(kVertexWithWarning);
+    f.Fragment.SetText(kFragmentWithWarning);
+    f.Form.CompileProgram();
+    ASSERT_TRUE(f.Form.ShaderProgram()->Linked());
+
+    QString written;
+    WhenModal<TImageSizeDialog>([&](TImageSizeDialog* dialog) {
+        dialog->WidthEd->setValue(40);
+        dialog->HeightEd->setValue(30);
+        WhenModal<QFileDialog>([&](QFileDialog* files) {
+            // The name as proposed.
+            written = files->directory().filePath(files->findChild<QLineEdit*>("fileNameEdit")->text());
+            QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+        });
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    QTest::mouseClick(f.Form.SaveImageBt, Qt::LeftButton);
+    const QFileInfo file(written);
+    EXPECT_EQ(file.absolutePath(), QString::fromStdString(folder.Path().string()));
+    EXPECT_TRUE(QRegularExpression(R"(^wave-\d{4}-\d\d-\d\d-\d{6}\.png$)").match(file.fileName()).hasMatch())
+        << written.toStdString();
+    EXPECT_EQ(QImage(written).size(), QSize(40, 30));
+
+    auto* label = main.statusBar()->findChild<QLabel*>("FileWrittenLab");
+    auto* button = main.statusBar()->findChild<QPushButton*>("OpenFolderBt");
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(label->text(), "Saved " + written);
+    EXPECT_EQ(button->text(), "Open folder");
+    // The short main window grows by the bar, so the note is not cut off.
+    EXPECT_TRUE(WaitUntil([&] {
+        return button->isVisible() && main.rect().contains(main.statusBar()->geometry()) &&
+               main.statusBar()->height() >= main.statusBar()->sizeHint().height();
+    })) << main.height()
+        << " " << main.statusBar()->geometry().bottom();
+    TUrlRecorder recorder;
+    QDesktopServices::setUrlHandler("file", &recorder, "Open");
+    QTest::mouseClick(button, Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler("file");
+    EXPECT_EQ(recorder.Urls, QStringList{QUrl::fromLocalFile(file.absolutePath()).toString()});
+
+    // The next run (the settings read again) offers the size kept, in the folder the image went to.
+    f.Form.Outputs.SetSettingsFile(settingsFile);
+    QSize offered;
+    QString startFolder;
+    WhenModal<TImageSizeDialog>([&](TImageSizeDialog* dialog) {
+        offered = dialog->ImageSize();
+        WhenModal<QFileDialog>([&](QFileDialog* files) {
+            startFolder = files->directory().absolutePath();
+            QMetaObject::invokeMethod(files, "reject", Qt::QueuedConnection);
+        });
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    QTest::mouseClick(f.Form.SaveImageBt, Qt::LeftButton);
+    EXPECT_EQ(offered, QSize(40, 30));
+    EXPECT_EQ(startFolder, file.absolutePath());
+}
+
 TEST(RenderForm, ProgramFileFillsTheEditorsAfterTheSaveQuestion)
 {
     TempDir folder;
@@ -658,3 +771,5 @@ TEST(RenderForm, ProgramFileFillsTheEditorsAfterTheSaveQuestion)
     EXPECT_TRUE(message.contains("broken.glsl"));
     EXPECT_TRUE(f.Vertex.Text().contains("ftransform"));
 }
+
+#include "TestRenderForm.moc"

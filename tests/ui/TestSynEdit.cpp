@@ -211,6 +211,45 @@ TEST_F(SynEditTest, TypeCharIsAnOrdinaryEditThatMergesWithTyping)
     EXPECT_EQ(State(editor), "f([|])");
 }
 
+TEST_F(SynEditTest, DoubleClickSelectsAWholeNumberAndANameAsAWord)
+{
+    // One line per case, so no click lands near the one before (that would be a triple click).
+    const struct {
+        const char* line;
+        const char* selected;
+        int offset; // the character clicked, from the start of `selected`
+    } cases[] = {
+        {"x = 4.0;", "4.0", 1}, // on the dot
+        {"y = 1e-3;", "1e-3", 2},
+        {"z = 2.5e+10 * a;", "2.5e+10", 4},
+        {"m = 0x1F;", "0x1F", 1},
+        {"f = 1.0f;", "1.0f", 3},
+        {"u = 3u;", "3u", 0},
+        {"h = .5;", ".5", 0},
+        {"#define SCALE 4.0", "4.0", 2},
+        {"// half of 2.5", "2.5", 0},
+        {"vec4 v;", "vec4", 3}, // a name's digit: the name
+        {"float speed = 1.0;", "speed", 2},
+    };
+    QStringList lines;
+    for (const auto& c : cases)
+        lines << c.line;
+    editor.setPlainText(lines.join('\n'));
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+        const auto& c = cases[i];
+        const QTextBlock block = editor.document()->findBlockByNumber(i);
+        const int at = block.position() + static_cast<int>(block.text().indexOf(c.selected)) + c.offset;
+        QTextCursor cursor(editor.document());
+        cursor.setPosition(at);
+        const QRect before = editor.cursorRect(cursor);
+        cursor.setPosition(at + 1);
+        const QRect after = editor.cursorRect(cursor);
+        QTest::mouseDClick(editor.viewport(), Qt::LeftButton, {},
+                           QPoint((before.left() + after.left()) / 2, before.center().y()));
+        EXPECT_EQ(editor.textCursor().selectedText(), c.selected) << c.line;
+    }
+}
+
 TEST_F(SynEditTest, KeyHandlersSeeTheKeyFirst)
 {
     std::vector<QChar> pressed;

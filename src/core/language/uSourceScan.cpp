@@ -259,3 +259,35 @@ bool InComment(TSynHighlighterGLSL& scanner, std::string_view line, std::uint8_t
             return scanner.TokenKind() == TtkTokenKind::Comment;
     return false;
 }
+
+std::pair<int, int> NumberAt(TSynHighlighterGLSL& scanner, std::string_view line, std::uint8_t startState,
+                             int column)
+{
+    const std::string text(line);
+    if (column < 0 || column >= static_cast<int>(text.size()))
+        return {0, 0};
+    // A comment or a directive is one token to the scanner: its text is scanned again as code, past
+    // its "/" or "#" so that the same token does not start again. Each round starts further on or
+    // (the first round only) leaves the comment state, so the rounds end.
+    int offset = 0;
+    std::uint8_t state = startState;
+    for (;;) {
+        scanner.SetLineState(state);
+        scanner.BeginLine(text.c_str() + offset);
+        while (!scanner.AtLineEnd() && offset + scanner.TokenStart() + scanner.TokenLength() <= column)
+            scanner.NextToken();
+        if (scanner.AtLineEnd() || offset + scanner.TokenStart() > column)
+            return {0, 0};
+        const int start = offset + scanner.TokenStart();
+        const TtkTokenKind kind = scanner.TokenKind();
+        if (kind == TtkTokenKind::Number)
+            return {start, scanner.TokenLength()};
+        if (kind != TtkTokenKind::Comment && kind != TtkTokenKind::Directive)
+            return {0, 0};
+        const char first = text[static_cast<std::size_t>(start)];
+        offset = (first == '/' || first == '#') ? start + 1 : start;
+        if (offset > column || (offset == start && state == 0))
+            return {0, 0};
+        state = 0;
+    }
+}

@@ -1,10 +1,11 @@
-// Reads a shader text with the GLSL scanner for completion: the names the text declares itself, and
-// whether a position lies in a comment.
+// Reads a shader text with the GLSL scanner for completion and the editor: the names the text declares
+// itself, whether a position lies in a comment, and the number literal at a position.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class TSynHighlighterGLSL;
@@ -29,3 +30,9 @@ std::vector<TSourceName> FindSourceNames(TSynHighlighterGLSL& scanner, const std
 // True when the character at `column` (from 0) of `line` belongs to a comment; `startState` is the
 // scanner's line state at the start of the line (inside a block comment or not).
 bool InComment(TSynHighlighterGLSL& scanner, std::string_view line, std::uint8_t startState, int column);
+
+// The number literal (4.0, 1e-3, 0x1F, 1.0f, 3u, .5) that holds the character at `column` (from 0) of
+// `line`, as {start, length}; length 0 when the character belongs to no number. Numbers inside comments
+// and directives count too ("#define SCALE 4.0"); a digit of a name ("vec4") does not.
+std::pair<int, int> NumberAt(TSynHighlighterGLSL& scanner, std::string_view line, std::uint8_t startState,
+                             int column);

@@ -192,6 +192,28 @@ void TFileStream::Commit()
         throw EStreamError(SystemError("Cannot write to file", m_path));
 }
 
+TReadState ReadStateOf(const std::filesystem::path& path, std::string* reason)
+{
+    const auto unreadable = [reason] {
+        if (reason)
+            *reason = std::strerror(errno);
+        return TReadState::Unreadable;
+    };
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return (errno == ENOENT || errno == ENOTDIR) ? TReadState::Missing : unreadable();
+    if (S_ISDIR(info.st_mode))
+        return TReadState::Folder;
+    if (!S_ISREG(info.st_mode))
+        return TReadState::NotRegular;
+    // Permissions alone do not tell (ACLs, root, read-only mounts): only an open does.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return unreadable();
+    ::close(fd);
+    return TReadState::Readable;
+}
+
 std::string ReadFileBytes(const std::filesystem::path& path, std::int64_t maxBytes)
 {
     std::int64_t size = 0;

@@ -88,6 +88,12 @@ private:
     std::filesystem::path m_path;
 };
 
+// What keeps a path from being read as a regular file.
+enum class TReadState { Readable, Missing, Folder, NotRegular, Unreadable };
+// Finds it without reading a byte and without opening anything but a regular file, so a FIFO or a device
+// never makes the caller wait. `reason`, when given, gets the system's words for Unreadable.
+TReadState ReadStateOf(const std::filesystem::path& path, std::string* reason = nullptr);
+
 // Reads a whole regular file into memory; throws EUnreadableFile for anything else or for a file larger
 // than `maxBytes`, EStreamError when it cannot be opened or read.
 std::string ReadFileBytes(const std::filesystem::path& path, std::int64_t maxBytes = MaxReadBytes);

@@ -20,16 +20,23 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTextCursor>
+#include <QTimer>
 #include <QToolBar>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -514,7 +521,10 @@ int TMainForm::LargeToolBarWidth() const
 
 int TMainForm::ShortLayoutHeight() const
 {
-    return menuBar()->sizeHint().height() + ToolBar->sizeHint().height();
+    // The status bar shows only with a note (ShowFileWritten).
+    const auto* bar = findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
+    return menuBar()->sizeHint().height() + ToolBar->sizeHint().height() +
+           (bar && !bar->isHidden() ? bar->sizeHint().height() : 0);
 }
 
 void TMainForm::BuildLanguageMenu()
@@ -926,6 +936,18 @@ void TMainForm::FillRecentMenus()
 
 void TMainForm::OpenByName(const QString& name)
 {
+    // The command line, a hand-over and the recent lists all open here: a name that cannot be opened
+    // says why, before any editor asks about saving.
+    const auto refuse = [this](const QString& text) {
+        QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                        this);
+        box.setObjectName("CannotOpenMessage");
+        box.exec();
+    };
+    if (const QString reason = CannotOpenReason(name); !reason.isEmpty()) {
+        refuse(reason);
+        return;
+    }
     const TFileStage kind = StageOfFile(name.toStdString());
     switch (kind) {
     case TFileStage::Vertex:
@@ -951,6 +973,9 @@ void TMainForm::OpenByName(const QString& name)
         }
         break;
     default:
+        refuse(WithName(NamedText("FILE_KIND_UNKNOWN", "%s is not a file Shadeforge opens: it opens .vert, "
+                                                       ".frag, .geo, .geom, .glsl and .spr files."),
+                        name));
         break;
     }
 }
@@ -1056,4 +1081,45 @@ bool TMainForm::SaveSettings() const
     } catch (const std::exception&) {
         return false;
     }
+}
+
+void TMainForm::ShowFileWritten(const QString& message, const QString& path)
+{
+    // One note at a time: the message and a button that opens the file's folder, gone after a while.
+    QStatusBar* bar = statusBar();
+    auto* note = bar->findChild<QWidget*>("FileWrittenNote");
+    if (!note) {
+        note = new QWidget(bar);
+        note->setObjectName("FileWrittenNote");
+        auto* label = new QLabel(note);
+        label->setObjectName("FileWrittenLab");
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        auto* button = new QPushButton(note);
+        button->setObjectName("OpenFolderBt");
+        auto* layout = new QHBoxLayout(note);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(label, 1);
+        layout->addWidget(button);
+        bar->addWidget(note, 1);
+        connect(button, &QPushButton::clicked, this, [button] {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(button->property("folder").toString()));
+        });
+        auto* expiry = new QTimer(note);
+        expiry->setObjectName("FileWrittenExpiry");
+        expiry->setSingleShot(true);
+        connect(expiry, &QTimer::timeout, this, [this, bar] {
+            bar->hide();
+            if (!MainHoldsEditors)
+                setFixedHeight(ShortLayoutHeight());
+        });
+    }
+    note->findChild<QLabel*>("FileWrittenLab")->setText(message);
+    auto* button = note->findChild<QPushButton*>("OpenFolderBt");
+    button->setText(NamedText("OPEN_FOLDER", "Open folder"));
+    button->setProperty("folder", QFileInfo(path).absolutePath());
+    note->findChild<QTimer*>("FileWrittenExpiry")->start(FileWrittenNoteMs);
+    bar->show();
+    // The short layout is menu and tool bar high: it grows by the bar while the note shows.
+    if (!MainHoldsEditors)
+        setFixedHeight(ShortLayoutHeight());
 }

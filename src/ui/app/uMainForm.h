@@ -93,9 +93,10 @@ public:
     void ApplyEditorBackground();
     void EnableCompileCommands(bool enabled);
     void ApplyLanguage();
-    // Opens the file named after "-o" in `commandLine` (a whole command line, program first).
+    // Opens the file `commandLine` names, after "-o" or on its own (a whole command line, program first).
     void ProcessCommandLine(const QString& commandLine);
-    // Opens a shader in its stage's editor, a project or a program file, by the name's extension.
+    // Opens a shader in its stage's editor, a project or a program file, by the name's extension; a name
+    // that is no readable file, or of no kind the program opens, is refused with a message saying why.
     void OpenByName(const QString& name);
     // The recently opened and saved projects and files the File menu lists.
     TRecentFiles& Recent() { return *m_recent; }
@@ -115,6 +116,10 @@ public:
 
     // Enables the items whose handler below is set; run after setting them.
     void UpdateCommandStates();
+    // A note in the status bar that a file was written ("Saved ..."), with a button that opens its folder
+    // in the desktop's file manager. It goes after FileWrittenNoteMs.
+    void ShowFileWritten(const QString& message, const QString& path);
+    static constexpr int FileWrittenNoteMs = 60000;
 
     // Commands of windows that are not part of the shell; an item without a handler is disabled.
     std::function<void()> OnNewProject, OnNewCanvas, OnOpenProject;

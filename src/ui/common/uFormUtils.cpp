@@ -1,8 +1,12 @@
 #include "ui/common/uFormUtils.h"
 
+#include "core/language/uStream.h"
+#include "ui/common/uTextCodec.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QScreen>
@@ -99,6 +103,28 @@ QMessageBox::StandardButton AskYesNoAbort(QWidget* parent, const QString& text)
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Abort);
     return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+QString CannotOpenReason(const QString& name)
+{
+    std::string reason;
+    switch (ReadStateOf(QFile::encodeName(name).toStdString(), &reason)) {
+    case TReadState::Readable:
+        break;
+    case TReadState::Missing:
+        return WithName(StringText(119, "The file %s could not be found."), name);
+    case TReadState::Folder:
+        return WithName(NamedText("FILE_IS_FOLDER", "%s is a folder, not a file."), name);
+    case TReadState::NotRegular:
+        return WithName(
+            NamedText("FILE_NOT_REGULAR",
+                      "%s is not a regular file (a device, a pipe or a socket) and is not opened."),
+            name);
+    case TReadState::Unreadable:
+        return WithName(NamedText("FILE_UNREADABLE", "%s cannot be read:"), name) + " " +
+               QString::fromLocal8Bit(reason);
+    }
+    return {};
 }
 
 void PrepareSaveDialog(QFileDialog& dialog, const QString& filter)

@@ -1,5 +1,5 @@
 // Window helpers: a window's placement as the settings file keeps it, checking a button without running
-// its click handler, one-line name fields, and dialogs that fit small screens.
+// its click handler, one-line name fields, dialogs that fit small screens, and why a file cannot be opened.
 #pragma once
 
 #include "core/language/uUtils.h"
@@ -24,6 +24,9 @@ QStringList NameFilters(const QString& filter);
 QString WithName(QString text, const QString& value);
 // A question with Yes, No and Abort, Yes the default.
 QMessageBox::StandardButton AskYesNoAbort(QWidget* parent, const QString& text);
+// Why the file `name` cannot be opened (missing, a folder, a device or pipe, unreadable and the system's
+// reason), in the interface's language; empty when it can be read. Opens nothing but a regular file.
+QString CannotOpenReason(const QString& name);
 
 TFormPlacement GetFormPlacement(const QWidget& window);
 // Sets the bounds, the visibility only when `applyVisibility`, then the window state. A placement

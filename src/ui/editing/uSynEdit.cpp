@@ -1,11 +1,14 @@
 #include "ui/editing/uSynEdit.h"
 
+#include "core/language/uSourceScan.h"
+#include "core/language/uSynHighlighterGLSL.h"
 #include "ui/editing/uGlslSyntaxHighlighter.h"
 
 #include <QFontDatabase>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -625,6 +628,39 @@ bool TSynEdit::ShowErrorToolTip(QWidget* widget, const QPoint& position, const Q
         return true;
     }
     return false;
+}
+
+void TSynEdit::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    // The boundary nearest the pointer; the character clicked is the one before it when the pointer is
+    // left of it.
+    const QPoint point = event->position().toPoint();
+    const QTextCursor at = cursorForPosition(point);
+    const QTextBlock block = at.block();
+    int column = at.positionInBlock();
+    if (point.x() < cursorRect(at).left())
+        --column;
+    const QString text = block.text();
+    std::string line(static_cast<std::size_t>(text.size()), '\0');
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // One byte per character, as the highlighter scans; what is not Latin-1 is never part of a number.
+        const char16_t c = text[i].unicode();
+        line[static_cast<std::size_t>(i)] = (c == 0 || c > 0xFF) ? '\x80' : static_cast<char>(c);
+    }
+    // Numbers are told apart without the word lists, so a scanner of its own will do.
+    static TSynHighlighterGLSL scanner;
+    const auto [start, length] =
+        NumberAt(scanner, line,
+                 static_cast<std::uint8_t>(TGlslSyntaxHighlighter::LineState(block.previous())), column);
+    if (length == 0)
+        return;
+    QTextCursor number(block);
+    number.setPosition(block.position() + start);
+    number.setPosition(block.position() + start + length, QTextCursor::KeepAnchor);
+    setTextCursor(number);
 }
 
 bool TSynEdit::viewportEvent(QEvent* event)

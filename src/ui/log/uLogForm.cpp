@@ -110,9 +110,11 @@ void TLogForm::Dock(QWidget* logPanel)
 
 // --- lines ------------------------------------------------------------------------------------------
 
-QString TLogForm::TimeStamp(const QTime& time)
+namespace {
+
+// The desktop's long time format without the time zone ("t"), which a bare time does not have.
+QString TimeFormat()
 {
-    // The long format may name the time zone ("t"), which a bare time does not have.
     const QString format = QLocale::system().timeFormat(QLocale::LongFormat);
     QString withoutZone;
     bool quoted = false;
@@ -123,7 +125,25 @@ QString TLogForm::TimeStamp(const QTime& time)
             continue;
         withoutZone += c;
     }
-    return QLocale::system().toString(time, withoutZone.trimmed());
+    return withoutZone.trimmed();
+}
+
+// Whether `text` starts with a time as the log writes it, then ": ".
+bool CarriesTimeStamp(const QString& text)
+{
+    const qsizetype end = text.indexOf(u": ");
+    if (end <= 0)
+        return false;
+    const QString stamp = text.left(end);
+    const QTime time = QLocale::system().toTime(stamp, TimeFormat());
+    return time.isValid() && TLogForm::TimeStamp(time) == stamp;
+}
+
+} // namespace
+
+QString TLogForm::TimeStamp(const QTime& time)
+{
+    return QLocale::system().toString(time, TimeFormat());
 }
 
 std::string TLogForm::StageTag(const TglShaderObject* sender)
@@ -133,7 +153,10 @@ std::string TLogForm::StageTag(const TglShaderObject* sender)
 
 void TLogForm::AddLogEntry(const QString& text)
 {
-    const QString line = TimeStamp(QTime::currentTime()) + ": " + text;
+    // One line, one time: a blank text adds no line, and a text that comes with its time keeps it.
+    if (text.trimmed().isEmpty())
+        return;
+    const QString line = CarriesTimeStamp(text) ? text : TimeStamp(QTime::currentTime()) + ": " + text;
     LogLB->addItem(line);
     LogLB->setCurrentRow(LogLB->count() - 1);
     LogLB->scrollToItem(LogLB->currentItem());

@@ -39,7 +39,8 @@ public:
     // A line no stage's editor takes (a buffer's): shows its place where it has one.
     std::function<void(const QString& line)> ShowOtherLine;
 
-    // Appends the current time, ": " and the text, and selects the new line.
+    // Appends the current time, ": " and the text, and selects the new line. A text that starts with a
+    // time stamp of its own ("12:00:01: ...") keeps it alone; a blank text adds nothing.
     void AddLogEntry(const QString& text);
     // Driver text arrives as bytes.
     void AddLogEntry(const std::string& text);

@@ -34,8 +34,8 @@ QString Extension(TRecordDialog::TFormat format)
     return kExtensions[format];
 }
 
-// The name with the format's extension in place of a known one (or added).
-QString WithExtension(const QString& name, TRecordDialog::TFormat format)
+// The name without a known extension.
+QString WithoutExtension(const QString& name)
 {
     QString stem = name;
     for (const char* extension : kExtensions)
@@ -43,8 +43,17 @@ QString WithExtension(const QString& name, TRecordDialog::TFormat format)
             stem.chop(static_cast<int>(std::strlen(extension)));
             break;
         }
-    return stem + Extension(format);
+    return stem;
 }
+
+// The name with the format's extension in place of a known one (or added).
+QString WithExtension(const QString& name, TRecordDialog::TFormat format)
+{
+    return WithoutExtension(name) + Extension(format);
+}
+
+// The frame field a proposed sequence's name carries.
+constexpr QLatin1String kFrameField("_%04d");
 
 std::string EscapePercent(const std::string& text)
 {
@@ -83,9 +92,11 @@ QString ProgressText(const TRecordProgress& step)
 
 } // namespace
 
-TRecordDialog::TRecordDialog(QSize initial, int maximumSide, const QString& folder, QWidget* parent)
-    : QDialog(parent), m_folder(folder)
+TRecordDialog::TRecordDialog(const TRecordChoices& initial, int maximumSide, const QString& file,
+                             QWidget* parent)
+    : QDialog(parent), m_folder(QFileInfo(file).absolutePath())
 {
+    const auto format = static_cast<TFormat>(std::clamp(initial.Format, 0, 2));
     setObjectName("RecordDialog");
     setWindowTitle(NamedText("RECORD_CAPTION", "Record"));
     const auto seconds = [this](const char* name, double value, double minimum) {
@@ -98,30 +109,31 @@ TRecordDialog::TRecordDialog(QSize initial, int maximumSide, const QString& fold
         return box;
     };
     StartEd = seconds("StartEd", 0, -1e6);
-    DurationEd = seconds("DurationEd", 5, 0.001);
+    DurationEd = seconds("DurationEd", initial.Duration, TRecordChoices::MinDuration);
     FpsEd = new QDoubleSpinBox(this);
     FpsEd->setObjectName("FpsEd");
     FpsEd->setDecimals(3);
-    FpsEd->setRange(0.001, 1000);
-    FpsEd->setValue(30);
+    FpsEd->setRange(TRecordChoices::MinFps, TRecordChoices::MaxFps);
+    FpsEd->setValue(initial.Fps);
     const int maximum = std::max(2, maximumSide);
-    const auto pixels = [this, maximum](const char* name, int value) {
+    const bool video = format != fmPngSequence;
+    const auto pixels = [this, maximum, video](const char* name, int value) {
         auto* box = new QSpinBox(this);
         box->setObjectName(name);
         box->setRange(1, maximum);
-        box->setValue(std::clamp(value - value % 2, 2, maximum)); // even: the default output is a video
+        box->setValue(video ? std::clamp(value - value % 2, 2, maximum) : std::clamp(value, 1, maximum));
         box->setSuffix(" px");
         return box;
     };
-    WidthEd = pixels("WidthEd", initial.width());
-    HeightEd = pixels("HeightEd", initial.height());
+    WidthEd = pixels("WidthEd", initial.Size.width());
+    HeightEd = pixels("HeightEd", initial.Size.height());
     FormatCB = new QComboBox(this);
     FormatCB->setObjectName("FormatCB");
     FormatCB->addItems({NamedText("RECORD_FORMAT_PNG", "PNG sequence"),
                         NamedText("RECORD_FORMAT_MP4", "MP4 video (H.264)"),
                         NamedText("RECORD_FORMAT_WEBM", "WebM video (VP9)")});
-    FormatCB->setCurrentIndex(fmMp4);
-    FileEd = new QLineEdit(QDir(folder).filePath("recording.mp4"), this);
+    FormatCB->setCurrentIndex(format);
+    FileEd = new QLineEdit(file, this);
     FileEd->setObjectName("FileEd");
     KeepOnOneLine(*FileEd);
     BrowseBt = new QPushButton(NamedText("RECORD_BROWSE", "&Browse..."), this);
@@ -175,7 +187,11 @@ TRecordDialog::TFormat TRecordDialog::Format() const
 
 void TRecordDialog::FormatChanged()
 {
-    FileEd->setText(WithExtension(FileEd->text(), Format()));
+    // The frame field of a proposed sequence's name is no part of a video's.
+    QString stem = WithoutExtension(FileEd->text());
+    if (Format() != fmPngSequence && stem.endsWith(kFrameField))
+        stem.chop(kFrameField.size());
+    FileEd->setText(stem + Extension(Format()));
 }
 
 void TRecordDialog::ShowFrameCount()
@@ -213,6 +229,11 @@ TRecordSettings TRecordDialog::Settings() const
     return settings;
 }
 
+TRecordChoices TRecordDialog::Choices() const
+{
+    return {QSize(WidthEd->value(), HeightEd->value()), FpsEd->value(), DurationEd->value(), Format()};
+}
+
 void TRecordDialog::accept()
 {
     const TRecordSettings settings = Settings();
@@ -244,14 +265,16 @@ QString FirstExisting(const TRecordSettings& settings)
     return {};
 }
 
-// The settings the user confirmed, or nothing when they cancelled.
-std::optional<TRecordSettings> AskSettings(QWidget* parent, const TRecordTarget& target, QString& folder)
+// The settings the user confirmed, or nothing when they cancelled. The choices confirmed are kept for
+// the next time.
+std::optional<TRecordSettings> AskSettings(QWidget* parent, const TRecordTarget& target,
+                                           TOutputFiles& outputs)
 {
-    QString start = folder;
-    if (start.isEmpty())
-        start = target.ProjectFolder;
-    TRecordDialog dialog(target.PanelSize.isEmpty() ? QSize(800, 450) : target.PanelSize, target.MaximumSide,
-                         start.isEmpty() ? QDir::homePath() : start, parent);
+    TRecordChoices initial = outputs.RecordChoices();
+    if (initial.Size.isEmpty())
+        initial.Size = target.PanelSize.isEmpty() ? QSize(800, 450) : target.PanelSize;
+    TRecordDialog dialog(initial, target.MaximumSide,
+                         outputs.ProposedRecording(target.ProjectFile, target.FragmentFile), parent);
     while (dialog.exec() == QDialog::Accepted) {
         const TRecordSettings settings = dialog.Settings();
         if (const QString existing = FirstExisting(settings); !existing.isEmpty()) {
@@ -261,7 +284,7 @@ std::optional<TRecordSettings> AskSettings(QWidget* parent, const TRecordTarget&
             if (answer != QMessageBox::Yes)
                 return std::nullopt;
         }
-        folder = QFileInfo(DecodeText(settings.Output)).absolutePath();
+        outputs.RememberRecording(DecodeText(RecordedFile(settings, 0)), dialog.Choices());
         return settings;
     }
     return std::nullopt;
@@ -269,11 +292,11 @@ std::optional<TRecordSettings> AskSettings(QWidget* parent, const TRecordTarget&
 
 } // namespace
 
-void RecordFromWindow(QWidget* parent, const TRecordTarget& target, QString& folder)
+QString RecordFromWindow(QWidget* parent, const TRecordTarget& target, TOutputFiles& outputs)
 {
-    const std::optional<TRecordSettings> settings = AskSettings(parent, target, folder);
+    const std::optional<TRecordSettings> settings = AskSettings(parent, target, outputs);
     if (!settings)
-        return;
+        return {};
     QProgressDialog progress(parent);
     progress.setObjectName("RecordProgress");
     progress.setWindowTitle(NamedText("RECORD_CAPTION", "Record"));
@@ -287,7 +310,7 @@ void RecordFromWindow(QWidget* parent, const TRecordTarget& target, QString& fol
     progress.setValue(0);
     TRecordingInputs inputs;
     try {
-        Record(
+        const TRecordResult result = Record(
             *settings,
             [&](double time, int) {
                 return target.Render(inputs.At(time), settings->Width, settings->Height);
@@ -297,10 +320,14 @@ void RecordFromWindow(QWidget* parent, const TRecordTarget& target, QString& fol
                 progress.setValue(step.Done); // a modal progress dialog takes the events here
                 return !progress.wasCanceled();
             });
+        // A stop keeps what was written: whole PNGs, or a shorter video.
+        if (result.Frames > 0)
+            return DecodeText(RecordedFile(*settings, 0));
     } catch (const EShadeforge& error) {
         progress.close();
         QMessageBox::critical(parent, NamedText("RECORD_CAPTION", "Record"),
                               WithName(NamedText("RECORD_FAILED", "The recording stopped: %s"),
                                        QString::fromUtf8(error.what())));
     }
+    return {};
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "gl/uRecording.h"
+#include "ui/render/uOutputFiles.h"
 
 #include <QDialog>
 #include <QSize>
@@ -23,12 +24,15 @@ class TRecordDialog : public QDialog {
 public:
     enum TFormat { fmPngSequence, fmMp4, fmWebm };
 
-    // `initial` is the panel's size (rounded down to even sides for a video), `folder` where the file
-    // name starts.
-    TRecordDialog(QSize initial, int maximumSide, const QString& folder, QWidget* parent = nullptr);
+    // `initial` holds the choices to start from, its size the panel's when none was kept (rounded down to
+    // even sides for a video); `file` is the proposed output, whose folder a name without one goes to.
+    TRecordDialog(const TRecordChoices& initial, int maximumSide, const QString& file,
+                  QWidget* parent = nullptr);
 
     // What to record; a PNG name without a frame field gets "_%04d" before its extension.
     TRecordSettings Settings() const;
+    // The choices to offer next time.
+    TRecordChoices Choices() const;
 
     void accept() override;
 
@@ -55,12 +59,15 @@ private:
 struct TRecordTarget {
     QSize PanelSize;
     int MaximumSide = 1;
-    QString ProjectFolder; // empty without a project
+    // What the proposed name is made of; empty without a project or a saved fragment shader.
+    QString ProjectFile;
+    QString FragmentFile;
     // Draws one frame with these inputs at this size (the window's context made current first); a null
     // image or EShadeforge when it cannot.
     std::function<QImage(TShaderInputs& inputs, int width, int height)> Render;
 };
 
-// Asks, confirms overwriting, records and reports a failure in a message box. `folder` is the last
-// folder an output went to (empty at first); it follows the user's choice.
-void RecordFromWindow(QWidget* parent, const TRecordTarget& target, QString& folder);
+// Asks (starting from the choices and the name `outputs` proposes, which keeps the ones confirmed),
+// confirms overwriting, records and reports a failure in a message box. Returns the file written (a
+// sequence's first frame), or an empty name when nothing was.
+QString RecordFromWindow(QWidget* parent, const TRecordTarget& target, TOutputFiles& outputs);

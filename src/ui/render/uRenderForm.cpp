@@ -929,18 +929,20 @@ void TRenderForm::SaveImage()
     if (!ContextReady || !MakeCurrent())
         return;
     const QSize panel(RenderPanel->PixelWidth(), RenderPanel->PixelHeight());
-    const std::optional<QSize> size =
-        AskImageSize(this, panel.isEmpty() ? QSize(800, 450) : panel, TgluFrameBufferObject::MaxSize());
+    // The size of the last image saved, else the panel's.
+    QSize initial = Outputs.ImageSize();
+    if (initial.isEmpty())
+        initial = panel.isEmpty() ? QSize(800, 450) : panel;
+    const std::optional<QSize> size = AskImageSize(this, initial, TgluFrameBufferObject::MaxSize());
     if (!size)
         return;
     QFileDialog dialog(this);
     dialog.setObjectName("SaveImageDialog");
     PrepareSaveDialog(dialog, StringText(189, "PNG images (*.png)|*.png"));
-    // The last folder an image went to, else the project's; never the program's own.
-    QString folder = m_imageFolder;
-    if (folder.isEmpty() && ProjectFileName && !ProjectFileName().isEmpty())
-        folder = QFileInfo(ProjectFileName()).absolutePath();
-    dialog.setDirectory(folder.isEmpty() ? QDir::homePath() : folder);
+    const QFileInfo proposed(Outputs.ProposedImage(ProjectFileName ? ProjectFileName() : QString(),
+                                                   m_editors[1] ? m_editors[1]->FileName : QString()));
+    dialog.setDirectory(proposed.absolutePath());
+    dialog.selectFile(proposed.fileName());
     while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
         QString name = dialog.selectedFiles().first();
         if (!name.toLower().endsWith(".png"))
@@ -954,7 +956,6 @@ void TRenderForm::SaveImage()
             if (answer != QMessageBox::Yes)
                 return;
         }
-        m_imageFolder = QFileInfo(name).absolutePath();
         // Drawn anew at the chosen size, without the axes and handles of the panel.
         QImage image;
         try {
@@ -965,9 +966,15 @@ void TRenderForm::SaveImage()
             m_logForm.AddLogEntry(QString::fromUtf8(error.what()));
         }
         QSaveFile file(name);
-        if (image.isNull() || !file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
+        if (image.isNull() || !file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") ||
+            !file.commit()) {
             QMessageBox::critical(this, windowTitle(),
                                   WithName(StringText(190, "The image could not be saved to %s."), name));
+            return;
+        }
+        Outputs.RememberImage(name, *size);
+        if (OnFileWritten)
+            OnFileWritten(WithName(NamedText("IMAGE_SAVED", "Saved %s"), name), name);
         return;
     }
 }
@@ -979,8 +986,8 @@ void TRenderForm::Record()
     TRecordTarget target;
     target.PanelSize = QSize(RenderPanel->PixelWidth(), RenderPanel->PixelHeight());
     target.MaximumSide = TgluFrameBufferObject::MaxSize();
-    if (ProjectFileName && !ProjectFileName().isEmpty())
-        target.ProjectFolder = QFileInfo(ProjectFileName()).absolutePath();
+    target.ProjectFile = ProjectFileName ? ProjectFileName() : QString();
+    target.FragmentFile = m_editors[1] ? m_editors[1]->FileName : QString();
     // Drawn offscreen as Save image does, with the window's scene, program and uniform values; the
     // events between frames may have made the panel current meanwhile.
     target.Render = [this](TShaderInputs& inputs, int width, int height) {
@@ -993,12 +1000,14 @@ void TRenderForm::Record()
         m_recording = true;
         return m_renderer.RenderImage(m_scene, m_shaderProgram.get(), &inputs, width, height);
     };
-    RecordFromWindow(this, target, m_imageFolder);
+    const QString written = RecordFromWindow(this, target, Outputs);
     // The panel's buffers start again too.
     if (m_recording && MakeCurrent())
         m_scene.Buffers.Clear();
     m_recording = false;
     ScheduleFrame();
+    if (!written.isEmpty() && OnFileWritten)
+        OnFileWritten(WithName(NamedText("RECORDED", "Recorded %s"), written), written);
 }
 
 // --- settings ----------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "gl/uglContext.h"
 #include "gl/uglShader.h"
 #include "gl/uglUtils.h"
+#include "ui/render/uOutputFiles.h"
 
 #include <QDialog>
 #include <QPoint>
@@ -79,6 +80,9 @@ public:
     std::function<void()> ShowLog;
     // Runs before Initialize shows a message (the splash steps aside).
     std::function<void()> BeforeMessage;
+    // Told of each file "Save image" or "Record..." wrote (a sequence's first frame), with the message
+    // saying so.
+    std::function<void(const QString& message, const QString& path)> OnFileWritten;
 
     // Creates the render context, the shader program and the empty scene. False when there is no
     // context and the user chose not to go on.
@@ -231,6 +235,8 @@ public:
     TRenderContext Context;
     TgluTimer FrameTimer;
     QPoint LastMousePos;
+    // The proposed names and folders of images and recordings, and the choices kept for them.
+    TOutputFiles Outputs;
 
 signals:
     void LiveToggled(bool on);
@@ -305,5 +311,4 @@ private:
     bool m_recording = false;
     bool m_partsLent = false;
     QImage* m_capture = nullptr;
-    QString m_imageFolder; // where the last image was saved
 };
