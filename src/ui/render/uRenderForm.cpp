@@ -1510,8 +1510,9 @@ void TRenderForm::SetUpSceneUndo()
     connect(m_sceneModel, &TSceneModel::SelectedObjectChanged, this,
             [this] { m_sceneUndo->Watch(m_scene.Selected()); });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        // A click on the panel clears the widget focus (now is null); a widget that takes it ends the claim.
-        if (now && now != RenderPanelHost)
+        // A click on the panel clears the widget focus (now is null); a widget that takes it ends the claim,
+        // but not the Edit menu opened to undo.
+        if (now && now != RenderPanelHost && now->window()->windowType() != Qt::Popup)
             m_panelClicked = false;
     });
     RenderPanel->OnKey = [this](QKeyEvent* event) {
