@@ -374,6 +374,9 @@ int RunFirstInstance(QApplication& application, TSingleInstance& instance, const
             workspace.KeepLayout();
             QCoreApplication::quit();
         };
+        mainForm.OnSceneUndo = [&] { return renderForm.UndoSceneStep(); };
+        mainForm.OnSceneRedo = [&] { return renderForm.RedoSceneStep(); };
+        mainForm.OnFrameSelected = [&] { renderForm.FrameSelected(); };
         mainForm.UpdateCommandStates();
         // Without a render context the user may still decide to go on; the compile commands stay off.
         const bool goOn = renderForm.Initialize();

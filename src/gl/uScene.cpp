@@ -3,6 +3,7 @@
 #include "core/language/uUtils.h"
 #include "gl/uglTextureList.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <utility>
@@ -21,7 +22,7 @@ int CountObjects(const TSceneNode& node)
     return count;
 }
 
-bool Contains(const TSceneNode* subtree, const TSceneNode* node)
+bool InSubtree(const TSceneNode* subtree, const TSceneNode* node)
 {
     for (; node; node = node->Parent)
         if (node == subtree)
@@ -93,6 +94,16 @@ int TScene::IndexOf(const TSceneNode* node) const
     return found ? index : -1;
 }
 
+TSceneNode* TScene::NodeOf(const TglObject* object) const
+{
+    const TSceneNode* found = nullptr;
+    VisitPreOrder(*m_root, [&](const TSceneNode& node) {
+        found = object && node.Object.get() == object ? &node : nullptr;
+        return !found;
+    });
+    return const_cast<TSceneNode*>(found);
+}
+
 TSceneNode* TScene::AddNode(TSceneNode* parent, std::unique_ptr<TglObject> object)
 {
     if (!parent)
@@ -116,10 +127,15 @@ TSceneNode* TScene::AddNode(TSceneNode* parent, std::unique_ptr<TglObject> objec
 
 void TScene::DeleteNode(TSceneNode* node)
 {
+    DetachNode(node);
+}
+
+std::unique_ptr<TSceneNode> TScene::DetachNode(TSceneNode* node)
+{
     if (!node || node == m_root.get() || !node->Parent)
-        return;
+        return nullptr;
     // Nothing may point into the objects once they are gone: the selection and its handle go first.
-    if (Contains(node, m_selected)) {
+    if (InSubtree(node, m_selected)) {
         ActiveAxes = 0;
         SetSelected(nullptr);
     }
@@ -130,8 +146,33 @@ void TScene::DeleteNode(TSceneNode* node)
         Observer->BeginRemove(parent, row);
     std::unique_ptr<TSceneNode> removed = std::move(parent->Children[static_cast<std::size_t>(row)]);
     parent->Children.erase(parent->Children.begin() + row);
+    removed->Parent = nullptr;
     if (Observer)
         Observer->EndRemove();
+    return removed;
+}
+
+TSceneNode* TScene::InsertNode(TSceneNode* parent, int row, std::unique_ptr<TSceneNode> subtree)
+{
+    if (!subtree)
+        return nullptr;
+    if (!parent)
+        parent = m_root.get();
+    row = std::clamp(row, 0, static_cast<int>(parent->Children.size()));
+    VisitPreOrder(*subtree, [this](const TSceneNode& node) {
+        if (auto* drawable = dynamic_cast<TglDrawObject*>(node.Object.get()))
+            drawable->TextureList = &m_textures;
+        return true;
+    });
+    m_objectCount += CountObjects(*subtree);
+    subtree->Parent = parent;
+    if (Observer)
+        Observer->BeginInsert(parent, row);
+    TSceneNode* node = subtree.get();
+    parent->Children.insert(parent->Children.begin() + row, std::move(subtree));
+    if (Observer)
+        Observer->EndInsert();
+    return node;
 }
 
 void TScene::Clear()

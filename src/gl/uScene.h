@@ -84,6 +84,8 @@ public:
     // The node at a pre-order position (root 0), or null past the last node; pick names are positions.
     TSceneNode* NodeAt(int index) const;
     int IndexOf(const TSceneNode* node) const;
+    // The node that holds `object`, or null.
+    TSceneNode* NodeOf(const TglObject* object) const;
     // The nodes that carry an object. Handles take the pick names above it, so the count only falls
     // when objects go.
     int ObjectCount() const { return m_objectCount; }
@@ -93,6 +95,13 @@ public:
     TSceneNode* AddNode(TSceneNode* parent, std::unique_ptr<TglObject> object);
     // Deletes a node with its subtree; the root stays. A selection inside it goes, with its handle.
     void DeleteNode(TSceneNode* node);
+    // Takes a node with its subtree out of the tree and hands it over, objects and GL buffers whole (the
+    // root stays: null). A selection inside it goes, with its handle.
+    std::unique_ptr<TSceneNode> DetachNode(TSceneNode* node);
+    // Puts a detached subtree back as child `row` of `parent` (held to the children there); the node.
+    TSceneNode* InsertNode(TSceneNode* parent, int row, std::unique_ptr<TSceneNode> subtree);
+    // Whether the node is in the tree now (a detached one is not).
+    bool Contains(const TSceneNode* node) const { return IndexOf(node) >= 0; }
     // Leaves an empty root; the selection, the handle and the object count start again.
     void Clear();
     // A node's object, or its caption, was changed from outside.

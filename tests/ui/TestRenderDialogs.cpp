@@ -227,13 +227,14 @@ TEST_F(TextureDialog, ButtonsAddLoadAndDeleteSlots)
               QStringList({"[ - no texture - ]", Q(dir / "a.png"), Q(dir / "b.png"), "[ - empty - ]"}));
     const GLuint deletedId = List().Texture(0)->ID();
 
-    // Load on the no-texture line does nothing (no file dialog either).
+    // Load on the no-texture line asks for a file for a new slot; cancelled, it adds none.
     {
         ModalCatcher modals(true);
         ClickLine(0);
         Click(form->LoadTextureBt);
         QTest::qWait(100);
-        EXPECT_TRUE(modals.Classes.empty());
+        EXPECT_EQ(modals.Classes, std::vector<QString>({"QFileDialog"}));
+        EXPECT_EQ(List().Count(), 3);
     }
 
     // Deleting slot 0 frees its texture and moves the later slots down one.
@@ -259,6 +260,39 @@ TEST_F(TextureDialog, ButtonsAddLoadAndDeleteSlots)
     EXPECT_EQ(deleted, std::vector<int>({0, 1}));
     EXPECT_EQ(List().Count(), 1);
     EXPECT_EQ(SelectedLine(), 1);
+}
+
+// Without a slot selected, Load puts the file into a new slot at the end; a file that cannot be read
+// leaves no slot behind.
+TEST_F(TextureDialog, LoadWithoutASelectedSlotAddsOne)
+{
+    SaveImage(dir / "a.png", Qt::red);
+    SaveImage(dir / "b.png", Qt::blue);
+    WriteFileAtomically(dir / "broken.png", "these bytes are no picture");
+    List().AddSlot();
+    LoadDirectly(0, dir / "a.png");
+    form->SelectedNumber = -2; // as the dialog keeps it after it was closed with no line selected
+    ASSERT_TRUE(ShowActive(*form));
+    ASSERT_EQ(SelectedLine(), -1);
+
+    ChooseFile(dir / "b.png");
+    Click(form->LoadTextureBt);
+    ASSERT_EQ(List().Count(), 2);
+    ASSERT_NE(List().Texture(1), nullptr);
+    EXPECT_EQ(List().Texture(1)->FileName(), dir / "b.png");
+    EXPECT_EQ(Lines(), QStringList({"[ - no texture - ]", Q(dir / "a.png"), Q(dir / "b.png")}));
+    EXPECT_EQ(SelectedLine(), 2);
+
+    // The no-texture line, which a picker for an object without texture selects, adds one too.
+    {
+        ModalCatcher boxes;
+        ClickLine(0);
+        ChooseFile(dir / "broken.png");
+        Click(form->LoadTextureBt);
+        EXPECT_EQ(boxes.Texts.size(), 1u);
+    }
+    EXPECT_EQ(List().Count(), 2);
+    EXPECT_EQ(Lines(), QStringList({"[ - no texture - ]", Q(dir / "a.png"), Q(dir / "b.png")}));
 }
 
 TEST_F(TextureDialog, ABrokenImageShowsTheErrorAndKeepsTheSlotsTexture)

@@ -484,7 +484,7 @@ TEST(RenderForm, WheelZoomsByTheDistanceAndDoubleClickResetsTheView)
 {
     TRenderFixture f;
     ASSERT_TRUE(f.ShowDrawing());
-    for (const auto& [delta, expected] : {std::pair{120, -9.76f}, std::pair{-120, -10.24f}}) {
+    for (const auto& [delta, expected] : {std::pair{120, -8.8f}, std::pair{-120, -11.363636f}}) {
         f.Form.Scene().Camera.Distance = -10;
         QWheelEvent wheel(QPointF(10, 10), f.Form.mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, delta),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -497,7 +497,7 @@ TEST(RenderForm, WheelZoomsByTheDistanceAndDoubleClickResetsTheView)
     EXPECT_EQ(f.Form.Scene().Camera.RotX, 35.0f);
     EXPECT_EQ(f.Form.Scene().Camera.RotY, -25.0f);
     EXPECT_EQ(f.Form.Scene().Camera.Target, (TgluVector3f{0, 0, 0}));
-    EXPECT_NEAR(f.Form.Scene().Camera.Distance, -10.24f, 1e-4f);
+    EXPECT_NEAR(f.Form.Scene().Camera.Distance, -11.363636f, 1e-4f);
 }
 
 TEST(RenderForm, DeletingTheSelectedNodeEmptiesThePropertyEditor)

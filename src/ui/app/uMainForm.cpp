@@ -89,6 +89,11 @@ const TItemInfo ViewModeItems[] = {
     {"WorkspaceItem", 0, "&Workspace", {}, 3, "VIEW_WORKSPACE"},
 };
 
+// Scene items of the View menu: no letter shortcut, which would be taken from the editors.
+const TItemInfo SceneViewItems[] = {
+    {"FrameSelectedItem", 0, "&Frame selected", {}, -1, "VIEW_FRAME_SELECTED"},
+};
+
 const TItemInfo StageItems[] = {
     {"VertexShaderEditorItem", 54, "Vertex shader", {}, 0},
     {"FragmentShaderEditorItem", 55, "Fragment shader", {}, 1},
@@ -349,6 +354,7 @@ void TMainForm::CreateMenus()
     QAction* livePreview = ViewItem->addAction("Li&ve preview");
     livePreview->setObjectName("LivePreviewItem");
     livePreview->setCheckable(true);
+    addItems(ViewItem, SceneViewItems);
     RunItem = addMenu(nullptr, "RunItem");
     addItems(RunItem, RunItems);
     SettingsItem = addMenu(nullptr, "SettingsItem");
@@ -436,6 +442,10 @@ void TMainForm::CreateMenus()
         if (info.Tag >= 0)
             on(info.Name, [this, tag = info.Tag] { ShowStageEditor(static_cast<TShaderStage>(tag)); });
     on("LogItem", [this] { ShowLog(); });
+    on("FrameSelectedItem", [this] {
+        if (OnFrameSelected)
+            OnFrameSelected();
+    });
     on("BigSymbolsItem", [this] { SetBigSymbols(Item("BigSymbolsItem")->isChecked()); });
     on("CompileItem", [this] {
         if (OnCompile)
@@ -616,6 +626,7 @@ void TMainForm::ApplyLanguage()
     relabel(EditItems);
     relabel(ViewModeItems);
     relabel(StageItems);
+    relabel(SceneViewItems);
     relabel(RunItems);
     relabel(SettingsItems);
     relabel(AssociationItems);
@@ -877,6 +888,7 @@ void TMainForm::UpdateCommandStates()
     Item("CompileItem")->setEnabled(OnCompile != nullptr);
     Item("RunItem1")->setEnabled(OnRun != nullptr);
     Item("AboutItem")->setEnabled(OnAbout != nullptr);
+    Item("FrameSelectedItem")->setEnabled(OnFrameSelected != nullptr);
     const auto hasSettingsDialog = [this](const QString& name) {
         const auto handler = OnSettingsItem.find(name);
         return handler != OnSettingsItem.end() && handler->second != nullptr;
@@ -889,6 +901,9 @@ void TMainForm::UpdateCommandStates()
 
 void TMainForm::RunEditCommand(int tag)
 {
+    // Undo and Redo reach the scene's history while the scene has the keyboard.
+    if ((tag == 601 && OnSceneUndo && OnSceneUndo()) || (tag == 602 && OnSceneRedo && OnSceneRedo()))
+        return;
     if (ActiveEditor)
         ActiveEditor->RunEditorCommand(tag);
 }

@@ -137,6 +137,11 @@ public:
     std::function<void(int)> OnEditorViewModeChanged;
     // Every window's ApplyLanguage after a language switch, in the order they must run.
     std::function<void()> OnLanguageChanged;
+    // Edit > Undo and Redo for the scene: true when the scene took the command (it has the keyboard),
+    // else the active editor gets it.
+    std::function<bool()> OnSceneUndo, OnSceneRedo;
+    // View > Frame selected.
+    std::function<void()> OnFrameSelected;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -12,6 +12,7 @@
 #include "ui/editing/uBufferEditors.h"
 #include "ui/render/uModelLoader.h"
 #include "ui/render/uRenderForm.h"
+#include "ui/render/uSceneUndo.h"
 #include "ui/render/uUniformsPanel.h"
 
 #include <QApplication>
@@ -162,6 +163,8 @@ bool TProjectCommands::NewScene(const QString& modelFile)
     switches.Shader = true;
     switches.Lighting = true;
     m_renderForm.ApplySwitches(switches);
+    // The new scene is where the history starts, not a row of steps to undo.
+    m_renderForm.SceneUndo().Clear();
     ++m_workspaceChanges;
     return true;
 }

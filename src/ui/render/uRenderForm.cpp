@@ -3,6 +3,7 @@
 #include "ui/render/uRenderForm.h"
 
 #include "core/uLogLine.h"
+#include "gl/uSceneBounds.h"
 #include "gl/uShadertoySource.h"
 #include "gl/uglModel.h"
 #include "gl/uglObjects.h"
@@ -27,6 +28,7 @@
 #include "ui/render/uRenderSettingsPart.h"
 #include "ui/render/uSceneModel.h"
 #include "ui/render/uSceneTreePart.h"
+#include "ui/render/uSceneUndo.h"
 #include "ui/render/uTextureForm.h"
 #include "ui/render/uUniformsPanel.h"
 
@@ -71,6 +73,8 @@ constexpr int kMargin = 8;
 constexpr int kSettingsWidth = 300;
 // The window's record in the placements file.
 const char* const kPlacementName = "render";
+// One wheel notch (120) in multiplies the camera's distance by this; one out divides by it.
+constexpr double kWheelStep = 0.88;
 // The length of a matrix column (0 X axis, 1 Y axis, 2 Z axis).
 float AxisLength(const TgluMatrix4f& matrix, int axis)
 {
@@ -121,6 +125,7 @@ TRenderForm::TRenderForm(TLogForm& logForm, std::array<TBasicEditorForm*, 3> edi
     m_placesWindows = m_cursorWarps;
     CreateControls();
     CreateModelLoader();
+    SetUpSceneUndo();
 
     m_frameLoop = new QTimer(this);
     m_frameLoop->setSingleShot(true);
@@ -140,10 +145,13 @@ TRenderForm::~TRenderForm()
     if (Context.Context && MakeCurrent()) {
         // Every GL object goes while its context is still current.
         ObjPropertiesVST->ShowObject(nullptr);
+        m_sceneUndo->Clear();
         m_scene.ReleaseGLObjects();
         m_textureForm.TextureList().Clear();
         m_shaderProgram.reset();
     }
+    m_sceneUndo->MakeContextCurrent = nullptr;
+    m_sceneUndo->OnRestored = nullptr;
     // The dialogs outlive this window: they must not call back into it.
     m_textureForm.MakeContextCurrent = nullptr;
     m_newObjectForm.MakeContextCurrent = nullptr;
@@ -281,7 +289,10 @@ void TRenderForm::CreateControls()
         if (object && MakeCurrent())
             object->UpdateVBO();
     };
-    ObjPropertiesVST->OnValueChanged = [this] { m_scene.NotifyChanged(m_scene.Selected()); };
+    ObjPropertiesVST->OnValueChanged = [this] {
+        m_scene.NotifyChanged(m_scene.Selected());
+        m_sceneUndo->RecordChange();
+    };
     m_textureForm.MakeContextCurrent = [this] { MakeCurrent(); };
     m_newObjectForm.MakeContextCurrent = [this] { MakeCurrent(); };
     connect(&m_textureForm, &TTextureForm::SlotDeleted, this, [this](int number) {
@@ -313,6 +324,7 @@ void TRenderForm::CreateControls()
     RenderPanel->OnMouseUp = [this](QMouseEvent* event) {
         if (event->button() == Qt::LeftButton)
             ShaderInputs.MouseReleased();
+        EndObjectDrag();
     };
     RenderPanel->OnDoubleClick = [this](QMouseEvent* event) { PanelDoubleClick(event); };
     RenderPanel->OnWheel = [this](QWheelEvent* event) { wheelEvent(event); };
@@ -1049,6 +1061,7 @@ TSceneNode* TRenderForm::AddObjectNode(TSceneNode* parent, std::unique_ptr<TglOb
     ObjectsVST->setCurrentIndex(index);
     if (ObjectsVST->isVisible())
         ObjectsVST->setFocus();
+    m_sceneUndo->Added(node);
     return node;
 }
 
@@ -1062,7 +1075,7 @@ TglModel* TRenderForm::AddModel(const QString& fileName, TSceneNode* parent)
     object->Name = QFileInfo(fileName).fileName().toStdString();
     TglModel* model = object.get();
     AddObjectNode(parent ? parent : m_scene.Root(), std::move(object));
-    ModelLoader->Load(*model);
+    LoadAndFrame(*model);
     return model;
 }
 
@@ -1076,19 +1089,23 @@ void TRenderForm::DeleteNode(TSceneNode* node)
     if (!node || node == m_scene.Root())
         return;
     MakeCurrent();
-    m_scene.DeleteNode(node);
+    m_sceneUndo->Delete(node);
 }
 
 void TRenderForm::ClearObjectTree()
 {
     MakeCurrent();
-    m_scene.Clear();
+    m_sceneUndo->ClearScene();
     SetCurrentNode(m_scene.Root());
 }
 
 void TRenderForm::NewScene()
 {
-    ClearObjectTree();
+    // A new scene has no past; the history's objects go with the context current.
+    MakeCurrent();
+    m_sceneUndo->Clear();
+    m_scene.Clear();
+    SetCurrentNode(m_scene.Root());
     SetMode(TSceneMode::Scene);
     ArrangeControls();
 }
@@ -1128,7 +1145,7 @@ void TRenderForm::AddObject(bool asChild)
     // The root has no siblings: "Add object" on it adds to it, where an empty scene's first object goes.
     AddObjectNode(asChild || focused == m_scene.Root() ? focused : focused->Parent, std::move(object));
     if (model)
-        ModelLoader->Load(*model);
+        LoadAndFrame(*model);
 }
 
 // --- the project block -------------------------------------------------------------------------------
@@ -1147,6 +1164,8 @@ void TRenderForm::ReadFromStream(TStream& stream)
 void TRenderForm::ApplyRenderBlock(TRenderBlock block)
 {
     MakeCurrent();
+    // The scene is replaced: no step of the old one can be undone in it.
+    m_sceneUndo->Clear();
     m_scene.ApplyRenderBlock(std::move(block));
     SetCurrentNode(m_scene.Root());
     ShowSwitches();
@@ -1201,6 +1220,7 @@ void TRenderForm::PanelMouseDown(QMouseEvent* event)
     // A canvas has nothing to pick: the press is the shader's alone.
     if (m_scene.Mode == TSceneMode::Canvas)
         return;
+    m_panelClicked = true;
     const GLuint name = Pick(point.x(), RenderPanel->PixelHeight() - point.y());
     if (name != 0) {
         TSceneNode* node = m_scene.NodeAt(static_cast<int>(name));
@@ -1255,14 +1275,17 @@ void TRenderForm::PanelMouseMove(QMouseEvent* event)
                 // A scale that flattens or mirrors the object could never be dragged back.
                 const TgluMatrix4f scaled =
                     MatrixMultiply(selected->Matrix, ScaleMatrix(AxisVector(axis, factor, 1)));
-                if (factor > 0 && AxisLength(scaled, axis) > 1e-6f && std::isfinite(factor))
+                if (factor > 0 && AxisLength(scaled, axis) > 1e-6f && std::isfinite(factor)) {
                     selected->Matrix = scaled;
+                    m_dragText = NamedText("UNDO_SCALE_OBJECT", "Scale object");
+                }
             } else {
                 const float length = AxisLength(selected->Matrix, axis);
                 if (length > 1e-6f) {
                     const float step = -dx * camera.Distance / 1000 / length;
                     selected->Matrix =
                         MatrixMultiply(selected->Matrix, TranslationMatrix(AxisVector(axis, step, 0)));
+                    m_dragText = NamedText("UNDO_MOVE_OBJECT", "Move object");
                 }
             }
             ObjPropertiesVST->viewport()->update();
@@ -1273,6 +1296,7 @@ void TRenderForm::PanelMouseMove(QMouseEvent* event)
             camera.RotY += dx;
         } else if (selected && selected->Kind != okLight) {
             selected->Matrix = MatrixMultiply(selected->Matrix, RotationMatrix(AxisVector(axis, 1, 0), dx));
+            m_dragText = NamedText("UNDO_ROTATE_OBJECT", "Rotate object");
             ObjPropertiesVST->viewport()->update();
         }
     } else if (left && right) {
@@ -1308,8 +1332,11 @@ void TRenderForm::PanelDoubleClick(QMouseEvent*)
 
 void TRenderForm::wheelEvent(QWheelEvent* event)
 {
-    if (m_scene.Mode != TSceneMode::Canvas)
-        m_scene.Camera.Zoom(-static_cast<float>(event->angleDelta().y()) / 5000);
+    if (m_scene.Mode != TSceneMode::Canvas) {
+        // In proportion to the distance, so a notch feels the same near and far, and out undoes in.
+        const double notches = event->angleDelta().y() / 120.0;
+        m_scene.Camera.Zoom(static_cast<float>(std::pow(kWheelStep, notches) - 1));
+    }
     event->accept();
 }
 
@@ -1465,4 +1492,110 @@ void TRenderForm::UniformsFromPrograms()
             programs.push_back(program);
     if (!programs.empty())
         UniformsPanel->ProgramsLinked(programs);
+}
+
+// --- undo and framing ----------------------------------------------------------------------------------
+
+void TRenderForm::SetUpSceneUndo()
+{
+    m_sceneUndo = std::make_unique<TSceneUndo>(m_scene, this);
+    m_sceneUndo->MakeContextCurrent = [this] { return MakeCurrent(); };
+    m_sceneUndo->OnRestored = [this](TSceneNode* node) {
+        // A model taken out while it was read missed its result.
+        std::vector<TSceneNode*> open{node};
+        while (!open.empty()) {
+            TSceneNode* at = open.back();
+            open.pop_back();
+            if (auto* model = dynamic_cast<TglModel*>(at->Object.get());
+                model && !model->Loaded() && model->Error.empty())
+                ModelLoader->Load(*model);
+            for (const auto& child : at->Children)
+                open.push_back(child.get());
+        }
+        SetCurrentNode(node);
+        ObjPropertiesVST->viewport()->update();
+        ScheduleFrame();
+    };
+    connect(m_sceneModel, &TSceneModel::SelectedObjectChanged, this,
+            [this] { m_sceneUndo->Watch(m_scene.Selected()); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        // A click on the panel clears the widget focus (now is null); a widget that takes it ends the claim,
+        // but not the Edit menu opened to undo.
+        if (now && now != RenderPanelHost && now->window()->windowType() != Qt::Popup)
+            m_panelClicked = false;
+    });
+    RenderPanel->OnKey = [this](QKeyEvent* event) {
+        if (event->key() == Qt::Key_F &&
+            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            FrameSelected();
+            event->accept();
+        }
+    };
+    connect(ModelLoader, &TModelLoader::Loaded, this, [this](TglModel* model) {
+        if (m_framedLoads.erase(model->LoadNumber) > 0)
+            FrameNode(m_scene.NodeOf(model));
+    });
+}
+
+bool TRenderForm::SceneHasFocus() const
+{
+    if (m_panelClicked)
+        return true;
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return false;
+    const QWidget* const parts[] = {SceneTreePart, ObjPropertiesVST, SettingsPart, RenderPanelHost};
+    for (const QWidget* part : parts)
+        if (focus == part || part->isAncestorOf(focus))
+            return true;
+    return false;
+}
+
+bool TRenderForm::UndoSceneStep()
+{
+    if (!SceneHasFocus())
+        return false;
+    MakeCurrent();
+    m_sceneUndo->Undo();
+    ScheduleFrame();
+    return true;
+}
+
+bool TRenderForm::RedoSceneStep()
+{
+    if (!SceneHasFocus())
+        return false;
+    MakeCurrent();
+    m_sceneUndo->Redo();
+    ScheduleFrame();
+    return true;
+}
+
+void TRenderForm::EndObjectDrag()
+{
+    if (!m_dragText.isEmpty())
+        m_sceneUndo->RecordChange(std::exchange(m_dragText, QString()));
+}
+
+void TRenderForm::FrameSelected()
+{
+    FrameNode(m_scene.Selected());
+}
+
+void TRenderForm::FrameNode(const TSceneNode* node)
+{
+    if (m_scene.Mode == TSceneMode::Canvas)
+        return;
+    const std::optional<TBounds> bounds = node ? NodeWorldBounds(*node) : SceneWorldBounds(m_scene);
+    if (!bounds)
+        return;
+    const double w = RenderPanel->width(), h = RenderPanel->height();
+    FrameBounds(m_scene.Camera, *bounds, w > 0 && h > 0 ? w / h : 1.0);
+    ScheduleFrame();
+}
+
+void TRenderForm::LoadAndFrame(TglModel& model)
+{
+    ModelLoader->Load(model);
+    m_framedLoads.insert(model.LoadNumber);
 }

@@ -21,6 +21,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <set>
 
 class QCheckBox;
 class QComboBox;
@@ -51,6 +52,7 @@ class TTextureForm;
 class TUniformsPanel;
 class TWindowPlacements;
 class TSceneModel;
+class TSceneUndo;
 class TglModel;
 class TglObject;
 class TglTextureList;
@@ -180,6 +182,17 @@ public:
     TSceneNode* CurrentNode() const;
     void SetCurrentNode(TSceneNode* node);
 
+    // The history of the scene's changes (ui/render/uSceneUndo).
+    TSceneUndo& SceneUndo() const { return *m_sceneUndo; }
+    // Whether the scene has the keyboard: the focus in the tree, the property editor or the settings, or
+    // the last click was on the panel.
+    bool SceneHasFocus() const;
+    // Undoes or redoes the scene's last step when the scene has the keyboard; false when it has not.
+    bool UndoSceneStep();
+    bool RedoSceneStep();
+    // Aims the camera so the selected object fills the view, or the whole scene when none is selected.
+    void FrameSelected();
+
     // Makes the render context current on the panel when it is on the screen, else on a hidden surface.
     bool MakeCurrent();
 
@@ -286,6 +299,13 @@ private:
     void PanelMouseMove(QMouseEvent* event);
     void PanelDoubleClick(QMouseEvent* event);
     QPoint DevicePoint(const QPoint& point) const;
+    // Records the drag's change of the selected object as one step.
+    void EndObjectDrag();
+    void FrameNode(const TSceneNode* node);
+    // Reads a model the user added and frames it once it is read.
+    void LoadAndFrame(TglModel& model);
+    // The history, the keyboard claim of the panel and the framing of models the user adds.
+    void SetUpSceneUndo();
 
     TBufferEditors* m_bufferEditors = nullptr;
     TWindowPlacements* m_windowPlacements = nullptr;
@@ -311,4 +331,12 @@ private:
     bool m_recording = false;
     bool m_partsLent = false;
     QImage* m_capture = nullptr;
+    std::unique_ptr<TSceneUndo> m_sceneUndo;
+    // What the drag under way did to the selected object ("Move object"), empty while it did nothing.
+    QString m_dragText;
+    // The panel has no widget focus of its own: a click on it gives the scene the keyboard until
+    // another widget takes the focus.
+    bool m_panelClicked = false;
+    // The loads of models to frame when they are read.
+    std::set<std::uint64_t> m_framedLoads;
 };

@@ -1,5 +1,6 @@
 #include "ui/render/uRenderPanel.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -48,6 +49,14 @@ void TRenderPanel::wheelEvent(QWheelEvent* event)
 {
     if (OnWheel)
         OnWheel(event);
+}
+
+void TRenderPanel::keyPressEvent(QKeyEvent* event)
+{
+    // Keys the owner leaves go on to the window that holds the panel.
+    event->ignore();
+    if (OnKey)
+        OnKey(event);
 }
 
 void TRenderPanel::resizeEvent(QResizeEvent* event)

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QKeyEvent;
 class QMouseEvent;
 class QWheelEvent;
 
@@ -21,6 +22,8 @@ public:
 
     std::function<void(QMouseEvent*)> OnMouseDown, OnMouseMove, OnMouseUp, OnDoubleClick;
     std::function<void(QWheelEvent*)> OnWheel;
+    // A key the panel took while it had the keyboard (after a click on it).
+    std::function<void(QKeyEvent*)> OnKey;
     std::function<void()> OnResize;
     // Exposed or hidden: the owner starts or stops drawing.
     std::function<void()> OnExpose;
@@ -31,6 +34,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void exposeEvent(QExposeEvent* event) override;
 };

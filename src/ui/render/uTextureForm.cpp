@@ -187,8 +187,11 @@ void TTextureForm::DeleteTexture()
 
 void TTextureForm::LoadTexture()
 {
-    const int number = SelectedLine() - 1;
-    if (number < 0 || number >= m_textureList.Count())
+    // With no slot selected (no line, or the no-texture line, which the dialog selects for an object
+    // without texture) the file goes into a new slot.
+    const int line = SelectedLine();
+    const bool newSlot = line <= 0;
+    if (!newSlot && line - 1 >= m_textureList.Count())
         return;
     const int answer = OpenDialog->exec();
     KeepNamePopupWithTheFileDialog();
@@ -196,9 +199,19 @@ void TTextureForm::LoadTexture()
         return;
     const std::filesystem::path file(QFile::encodeName(OpenDialog->selectedFiles().first()).toStdString());
     PrepareContext();
-    // A failed load keeps the slot and its line as they were.
-    if (m_textureList.LoadSlot(number, file, false))
+    const int number = newSlot ? m_textureList.AddSlot() : line - 1;
+    // A failed load keeps the slot and its line as they were; a slot made for it goes again.
+    if (!m_textureList.LoadSlot(number, file, false)) {
+        if (newSlot)
+            m_textureList.DeleteSlot(number);
+        return;
+    }
+    if (newSlot) {
+        TextureLB->addItem(SlotLine(number));
+        SelectLine(number + 1);
+    } else {
         TextureLB->item(number + 1)->setText(SlotLine(number));
+    }
 }
 
 void TTextureForm::KeepNamePopupWithTheFileDialog()
