@@ -20,6 +20,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -37,6 +38,7 @@ class QWheelEvent;
 class TBasicEditorForm;
 class TBufferEditors;
 class TBuffersPanel;
+class TChannelsPanel;
 class TLogForm;
 class TModelLoader;
 class TNewObjectForm;
@@ -63,6 +65,7 @@ struct TRenderParts {
     TRenderSettingsPart* Settings;
     TUniformsPanel* Uniforms;
     TBuffersPanel* Buffers;
+    TChannelsPanel* Channels;
 };
 
 class TRenderForm : public QDialog {
@@ -143,6 +146,14 @@ public:
     std::string BuffersText();
     // Time, frame count and the buffers' contents start again from zero.
     void RestartTime();
+    // A picture file becomes a new texture slot that the image's channel reads, upright; false (the log
+    // says why, nothing changed) for a file that is no readable picture.
+    bool FillChannel(int channel, const QString& file);
+    // The channel a picture dropped on the canvas fills: the first that reads nothing or an empty slot,
+    // else channel 0.
+    int FirstFreeChannel() const;
+    // The groups that show the image's channels show them again.
+    void ShowChannels();
 
     TScene& Scene() { return m_scene; }
     TSceneModel& SceneModel() const { return *m_sceneModel; }
@@ -219,6 +230,7 @@ public:
     QLabel* LiveBanner;
     TUniformsPanel* UniformsPanel;
     TBuffersPanel* BuffersPanel;
+    TChannelsPanel* ChannelsPanel;
     // Reads the scene's models in the background and uploads them into this window's context.
     TModelLoader* ModelLoader;
 
@@ -280,6 +292,13 @@ private:
     void PanelMouseMove(QMouseEvent* event);
     void PanelDoubleClick(QMouseEvent* event);
     QPoint DevicePoint(const QPoint& point) const;
+    // Files dropped on the panel: a picture fills a channel of a canvas or textures the object under
+    // it; a model joins the scene.
+    void ConnectDrops();
+    void PanelDrop(const QString& file, const QPoint& point);
+    void DropOnObject(const QString& file, const QPoint& point);
+    void DropModel(const QString& file);
+    void LogUnusedDrop(const QString& file, const QString& why);
 
     TBufferEditors* m_bufferEditors = nullptr;
     TWindowPlacements* m_windowPlacements = nullptr;
@@ -306,4 +325,5 @@ private:
     bool m_partsLent = false;
     QImage* m_capture = nullptr;
     QString m_imageFolder; // where the last image was saved
+    std::vector<const TglModel*> m_droppedModels; // still being read: one that fails leaves the scene
 };
