@@ -42,6 +42,12 @@ void SetSampling(TChannelFilter filter, TChannelWrap wrap)
         glGenerateMipmap(GL_TEXTURE_2D);
 }
 
+// Sampler objects: OpenGL 3.3 or GL_ARB_sampler_objects.
+bool SamplersSupported()
+{
+    return CurrentExtensions().Version >= 33 || epoxy_has_gl_extension("GL_ARB_sampler_objects");
+}
+
 // Whole-string integers of the text form; nothing for anything else.
 bool ParseInt(std::string_view text, int& value)
 {
@@ -54,6 +60,7 @@ constexpr const char* kSourceNames[] = {"slot", "buffer", "none"};
 constexpr const char* kFilterNames[] = {"linear", "nearest", "mipmap"};
 constexpr const char* kWrapNames[] = {"clamp", "repeat"};
 constexpr const char* kFormatNames[] = {"rgba8", "rgba16f", "rgba32f"};
+constexpr const char* kFlipNames[] = {"upright", "flipped"};
 
 template <std::size_t N> int NameIndex(const char* const (&names)[N], std::string_view word)
 {
@@ -67,27 +74,36 @@ std::string ChannelText(const TChannelInput& channel)
 {
     return std::string(kSourceNames[static_cast<int>(channel.Source)]) + ' ' + std::to_string(channel.Index) +
            ' ' + kFilterNames[static_cast<int>(channel.Filter)] + ' ' +
-           kWrapNames[static_cast<int>(channel.Wrap)];
+           kWrapNames[static_cast<int>(channel.Wrap)] + ' ' + kFlipNames[channel.Flip ? 1 : 0];
 }
 
-// "SOURCE INDEX FILTER WRAP"; the default channel for words it cannot use.
+// "SOURCE INDEX FILTER WRAP FLIP" (the older form ends before FLIP); the default channel for words it
+// cannot use.
 TChannelInput ParseChannel(const std::vector<std::string>& words, std::size_t first, int number)
 {
-    TChannelInput channel;
-    channel.Index = number;
+    const TChannelInput fallback = DefaultChannels()[static_cast<std::size_t>(number)];
     if (words.size() < first + 4)
-        return channel;
+        return fallback;
     const int source = NameIndex(kSourceNames, words[first]);
     int index = 0;
     const int filter = NameIndex(kFilterNames, words[first + 2]);
     const int wrap = NameIndex(kWrapNames, words[first + 3]);
-    if (source < 0 || !ParseInt(words[first + 1], index) || filter < 0 || wrap < 0 || index < 0 ||
+    const bool older = words.size() == first + 4;
+    const int flip = older ? 0 : NameIndex(kFlipNames, words[first + 4]);
+    if (source < 0 || !ParseInt(words[first + 1], index) || filter < 0 || wrap < 0 || flip < 0 || index < 0 ||
         (source == 1 && index >= TCanvasBuffers::MaxBuffers) || index > 1'000'000)
-        return channel;
+        return fallback;
+    TChannelInput channel;
     channel.Source = static_cast<TChannelSource>(source);
     channel.Index = index;
     channel.Filter = static_cast<TChannelFilter>(filter);
     channel.Wrap = static_cast<TChannelWrap>(wrap);
+    channel.Flip = flip == 1;
+    // The older form's words for a slot were never used: the slot drew with its own sampling.
+    if (older && channel.Source == TChannelSource::Slot) {
+        channel.Filter = TChannelFilter::Mipmap;
+        channel.Wrap = TChannelWrap::Repeat;
+    }
     return channel;
 }
 
@@ -106,7 +122,8 @@ TChannelInputs DefaultChannels()
 {
     TChannelInputs channels;
     for (int n = 0; n < 4; ++n)
-        channels[static_cast<std::size_t>(n)].Index = n;
+        channels[static_cast<std::size_t>(n)] = {TChannelSource::Slot, n, TChannelFilter::Mipmap,
+                                                 TChannelWrap::Repeat};
     return channels;
 }
 
@@ -266,11 +283,18 @@ void TCanvasBuffers::BindChannels(const TChannelInputs& channels, const TglTextu
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
         GLuint name = 0;
         int width = 0, height = 0;
+        GLuint sampler = 0;
         if (channel.Source == TChannelSource::Slot) {
             if (const TglTexture* texture = textures.Texture(channel.Index)) {
-                name = texture->ID();
+                name = channel.Flip ? texture->FlippedID() : texture->ID();
                 width = texture->Width();
                 height = texture->Height();
+                // A texture without mipmaps would be incomplete through a mipmap filter: it draws black.
+                const TChannelFilter filter =
+                    channel.Filter == TChannelFilter::Mipmap && !texture->MipMapped() ? TChannelFilter::Linear
+                                                                                      : channel.Filter;
+                if (SamplersSupported())
+                    sampler = Sampler(filter, channel.Wrap);
             }
             glBindTexture(GL_TEXTURE_2D, name);
         } else if (channel.Source == TChannelSource::Buffer && channel.Index < Count()) {
@@ -284,19 +308,67 @@ void TCanvasBuffers::BindChannels(const TChannelInputs& channels, const TglTextu
         } else {
             glBindTexture(GL_TEXTURE_2D, 0);
         }
+        if (SamplersSupported())
+            glBindSampler(static_cast<GLuint>(unit), sampler);
         if (inputs)
             inputs->SetChannelSize(unit, width, height);
     }
     glActiveTexture(GL_TEXTURE0);
 }
 
+GLuint TCanvasBuffers::Sampler(TChannelFilter filter, TChannelWrap wrap) const
+{
+    GLuint& sampler =
+        m_samplers[static_cast<std::size_t>(static_cast<int>(filter) * 2 + static_cast<int>(wrap))];
+    if (sampler)
+        return sampler;
+    glGenSamplers(1, &sampler);
+    const GLint wrapMode = wrap == TChannelWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, wrapMode);
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, wrapMode);
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER,
+                        filter == TChannelFilter::Nearest ? GL_NEAREST : GL_LINEAR);
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER,
+                        filter == TChannelFilter::Nearest  ? GL_NEAREST
+                        : filter == TChannelFilter::Mipmap ? GL_LINEAR_MIPMAP_LINEAR
+                                                           : GL_LINEAR);
+    // As sharp as a slot's own texture (see TglTexture).
+    const TglExtensions& extensions = CurrentExtensions();
+    if (filter == TChannelFilter::Mipmap && extensions.EXT_texture_filter_anisotropic &&
+        extensions.MaxAnisotropy >= 1)
+        glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                            std::min(16.0f, extensions.MaxAnisotropy));
+    return sampler;
+}
+
 void TCanvasBuffers::UnbindChannels()
 {
     const int units = std::min(4, std::max(CurrentExtensions().MaxTextureUnits, 1));
+    const bool samplers = SamplersSupported();
     for (int unit = units - 1; unit >= 0; --unit) {
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
         glBindTexture(GL_TEXTURE_2D, 0);
+        // A sampler left on a unit would rule the scene's textures there too.
+        if (samplers)
+            glBindSampler(static_cast<GLuint>(unit), 0);
     }
+}
+
+int TCanvasBuffers::PictureSlot(int channel, const TglTextureList& textures)
+{
+    const TChannelInput& own = ImageChannels[static_cast<std::size_t>(channel)];
+    if (own.Source == TChannelSource::Slot && !textures.Texture(own.Index))
+        return own.Index;
+    const int added = textures.Count();
+    auto release = [added](TChannelInputs& channels) {
+        for (TChannelInput& input : channels)
+            if (input.Source == TChannelSource::Slot && input.Index == added)
+                input = {TChannelSource::None, 0, input.Filter, input.Wrap};
+    };
+    for (TBuffer& buffer : m_buffers)
+        release(buffer.Settings.Channels);
+    release(ImageChannels);
+    return added;
 }
 
 void TCanvasBuffers::RenumberTextureSlots(int deletedNumber)
@@ -342,6 +414,11 @@ void TCanvasBuffers::ReleaseGLObjects()
         ReleaseTargets(buffer);
         buffer.Program.reset();
     }
+    for (GLuint& sampler : m_samplers)
+        if (sampler) {
+            glDeleteSamplers(1, &sampler);
+            sampler = 0;
+        }
 }
 
 std::string TCanvasBuffers::WriteText() const

@@ -22,19 +22,23 @@ enum class TChannelFilter : std::int32_t { Linear = 0, Nearest = 1, Mipmap = 2 }
 enum class TChannelWrap : std::int32_t { Clamp = 0, Repeat = 1 };
 enum class TBufferFormat : std::int32_t { RGBA8 = 0, RGBA16F = 1, RGBA32F = 2 };
 
-// What one of iChannel0..3 reads. A buffer's filter and wrap are set for each read; a texture slot
-// keeps its own.
+// What one of iChannel0..3 reads, and how: the filter and wrap hold for this read alone (a texture slot's
+// own sampling stays as the scene's objects use it, where the driver has sampler objects).
 struct TChannelInput {
     TChannelSource Source = TChannelSource::Slot;
     int Index = 0; // the texture slot, or the buffer (0 = A)
     TChannelFilter Filter = TChannelFilter::Linear;
     TChannelWrap Wrap = TChannelWrap::Clamp;
+    // A slot's picture upside down. Unflipped, a picture shows upright: its top row at the top of the
+    // canvas (texture coordinate t = 1).
+    bool Flip = false;
     bool operator==(const TChannelInput&) const = default;
 };
 
 using TChannelInputs = std::array<TChannelInput, 4>;
 
-// Channel n reads texture slot n: what a canvas without buffers has always had.
+// Channel n reads texture slot n with mipmaps and repeat, the sampling a slot's texture has of its own:
+// what a canvas without buffers has always drawn.
 TChannelInputs DefaultChannels();
 
 // One buffer as the project keeps it.
@@ -93,10 +97,16 @@ public:
     bool BeginPass(int index, int width, int height);
     // The written texture becomes the one read.
     void EndPass(int index);
-    // Binds the channels on units 0-3 and tells `inputs` their sizes.
+    // Binds the channels on units 0-3 and tells `inputs` their sizes. A slot is sampled as its channel
+    // says through a sampler object; a driver without them keeps the slot's own sampling.
     void BindChannels(const TChannelInputs& channels, const TglTextureList& textures,
                       TShaderInputs* inputs) const;
     static void UnbindChannels();
+
+    // The texture slot a new picture for image channel `channel` goes into: the empty or missing slot the
+    // channel reads (channel n reads slot n from the start), else a new slot after the last. A channel
+    // that reads that new number, a slot missing so far, reads nothing instead of picking it up.
+    int PictureSlot(int channel, const TglTextureList& textures);
 
     // Slot `deletedNumber` left the texture list: channels on it read nothing, those on later slots follow
     // their texture down one number.
@@ -114,7 +124,9 @@ public:
     // The buffer list as the project's setting: a line per buffer and channel, the image's channels too.
     std::string WriteText() const;
     // Replaces the list with one read from WriteText's form; lines it cannot use are passed over and
-    // values out of range fall back to their defaults. Programs and textures go (context current).
+    // values out of range fall back to their defaults. A channel line without the flip word is the older
+    // form, whose slots kept their own sampling: it reads as mipmap and repeat. Programs and textures go
+    // (context current).
     void ReadText(const std::string& text);
 
 private:
@@ -134,8 +146,11 @@ private:
     // on later numbers follow theirs down one.
     void FollowRemoval(TChannelSource source, int removed);
     static void ClearTargets(TBuffer& buffer);
+    // The sampler object of a channel's filter and wrap, made on first use.
+    GLuint Sampler(TChannelFilter filter, TChannelWrap wrap) const;
 
     std::vector<TBuffer> m_buffers;
+    mutable std::array<GLuint, 6> m_samplers{};
 };
 
 // Draws the canvas quad with the bound program: clip-space corners in gl_Vertex, 0..1 in

@@ -30,6 +30,9 @@ public:
     void Unbind() const;
 
     GLuint ID() const { return m_id; }
+    // The same picture upside down, as a texture of its own made on first use (context current) and
+    // freed with this one; a channel flips its image with it.
+    GLuint FlippedID() const;
     const std::filesystem::path& FileName() const { return m_fileName; }
     // The size of the GL texture (after any power-of-two scaling).
     int Width() const { return m_width; }
@@ -43,4 +46,6 @@ private:
     int m_width = 0;
     int m_height = 0;
     bool m_mipMapped = false;
+    float m_anisotropy = 0;
+    mutable GLuint m_flippedId = 0;
 };

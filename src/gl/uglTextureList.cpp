@@ -73,6 +73,30 @@ bool TglTextureList::LoadSlot(int number, const std::filesystem::path& file, boo
     return true;
 }
 
+std::unique_ptr<TglTexture> TglTextureList::ReadImage(const std::filesystem::path& file, std::string& why)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) {
+        why = "TglTextureList.ReadImage - not a file: \"" + file.string() + "\"";
+        return nullptr;
+    }
+    try {
+        return std::make_unique<TglTexture>(file);
+    } catch (const EShadeforge& e) {
+        why = e.what();
+        return nullptr;
+    }
+}
+
+void TglTextureList::PutTexture(int number, std::unique_ptr<TglTexture> texture)
+{
+    if (number < 0)
+        return;
+    if (number >= Count())
+        m_slots.resize(static_cast<std::size_t>(number) + 1);
+    m_slots[static_cast<std::size_t>(number)] = std::move(texture);
+}
+
 std::filesystem::path TglTextureList::CopyIntoFolder(const std::filesystem::path& file, bool overwrite) const
 {
     const std::filesystem::path folder(TextureFolder);

@@ -30,6 +30,11 @@ public:
     // Loads a file into a valid slot; with a texture folder the file is copied there first. The slot's
     // previous texture is released only when the new one loaded; returns whether it did.
     bool LoadSlot(int number, const std::filesystem::path& file, bool overwrite);
+    // The picture of `file` as a texture (context current), or null with the reason in `why`.
+    static std::unique_ptr<TglTexture> ReadImage(const std::filesystem::path& file, std::string& why);
+    // Puts a texture into slot `number` (>= 0), adding empty slots up to it; the slot's former texture
+    // goes. Its file goes into the texture folder when the project is saved, as every slot's does.
+    void PutTexture(int number, std::unique_ptr<TglTexture> texture);
     // Copies a file into the texture folder; without overwrite an existing name gets the first free
     // "(k)" suffix from 2 on. Returns the copy's path.
     std::filesystem::path CopyIntoFolder(const std::filesystem::path& file, bool overwrite) const;

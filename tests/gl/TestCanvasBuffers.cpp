@@ -9,6 +9,7 @@
 #include "gl/uUniformValues.h"
 #include "gl/uglShader.h"
 #include "gl/uglTextureList.h"
+#include "support/TempDir.h"
 
 #include <QColor>
 #include <QImage>
@@ -231,6 +232,122 @@ TEST_F(CanvasBuffers, TheListRoundTripsThroughItsTextForm)
     ASSERT_EQ(buffers.Count(), 1);
     EXPECT_EQ(buffers.Settings(0).Channels[1].Source, TChannelSource::None);
     EXPECT_EQ(buffers.ImageChannels[3], Buffer(0));
+}
+
+// A picture 4 wide and 16 high: its top half red, its bottom half green.
+std::filesystem::path WriteRedOverGreen(const TempDir& folder)
+{
+    QImage image(4, 16, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 4; ++x)
+            image.setPixelColor(x, y, Qt::red);
+    const std::filesystem::path file = folder / "red-over-green.png";
+    EXPECT_TRUE(image.save(QString::fromStdString(file.string())));
+    return file;
+}
+
+// A picture on a channel shows upright unflipped and upside down flipped; the channel's wrap and filter
+// rule the read while the slot's own texture keeps its sampling for the scene.
+TEST_F(CanvasBuffers, APictureChannelSamplesAsItsChannelSays)
+{
+    TempDir folder;
+    std::string why;
+    std::unique_ptr<TglTexture> picture = TglTextureList::ReadImage(WriteRedOverGreen(folder), why);
+    ASSERT_NE(picture, nullptr) << why;
+    const int slot = Scene.Buffers.PictureSlot(0, Textures);
+    ASSERT_EQ(slot, 0);
+    Textures.PutTexture(slot, std::move(picture));
+    // t runs to 2 over the frame's height: the upper half reads outside the picture.
+    BuildImage("uniform sampler2D iChannel0; uniform vec2 u_resolution;\n"
+               "void main() { gl_FragColor = texture2D(iChannel0, vec2(0.5, 2.0 * gl_FragCoord.y / "
+               "u_resolution.y)); }\n");
+    const int height = 400;
+    // The colour where t is `t` (frame rows counted from the top).
+    const auto at = [&](const QImage& frame, double t) {
+        return frame.pixelColor(2, height - 1 - static_cast<int>(t / 2 * height));
+    };
+    TChannelInput& channel = Scene.Buffers.ImageChannels[0];
+    channel = {TChannelSource::Slot, slot, TChannelFilter::Linear, TChannelWrap::Clamp};
+    QImage frame = Frame(4, height);
+    EXPECT_EQ(at(frame, 0.25), QColor(Qt::green));
+    EXPECT_EQ(at(frame, 0.75), QColor(Qt::red));
+    EXPECT_EQ(at(frame, 1.25), QColor(Qt::red)); // clamped to the top row
+    const QColor blend = at(frame, 0.5);
+    EXPECT_GT(blend.red(), 64);
+    EXPECT_GT(blend.green(), 64);
+
+    channel.Flip = true;
+    frame = Frame(4, height);
+    EXPECT_EQ(at(frame, 0.25), QColor(Qt::red));
+    EXPECT_EQ(at(frame, 0.75), QColor(Qt::green));
+    channel = {TChannelSource::Slot, slot, TChannelFilter::Nearest, TChannelWrap::Repeat};
+    frame = Frame(4, height);
+    EXPECT_EQ(at(frame, 1.25), QColor(Qt::green)); // repeated from the bottom
+    const QColor sharp = at(frame, 0.5);
+    EXPECT_TRUE(sharp == QColor(Qt::red) || sharp == QColor(Qt::green)) << sharp.name().toStdString();
+    // No sampler stays on a unit to rule the scene's textures, whose own sampling is untouched.
+    GLint sampler = -1, wrap = 0;
+    glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
+    EXPECT_EQ(sampler, 0);
+    glBindTexture(GL_TEXTURE_2D, Textures.Texture(slot)->ID());
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrap);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(wrap, GL_REPEAT);
+
+    // A file that is no picture, or no file, gives no texture and says why.
+    WriteFileAtomically(folder / "broken.png", "not a picture");
+    for (const char* name : {"broken.png", "missing.png", ""}) {
+        why.clear();
+        EXPECT_EQ(TglTextureList::ReadImage(folder / name, why), nullptr) << name;
+        EXPECT_FALSE(why.empty()) << name;
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Where a channel's new picture goes: the slot the channel reads while that one is empty or missing, so
+// no other channel picks it up; else a new slot, which a channel that read that missing number leaves.
+TEST_F(CanvasBuffers, ANewPictureTakesASlotNoOtherChannelReads)
+{
+    TempDir folder;
+    TCanvasBuffers& buffers = Scene.Buffers;
+    EXPECT_EQ(buffers.PictureSlot(2, Textures), 2);
+    Textures.PutTexture(2, std::make_unique<TglTexture>(WriteRedOverGreen(folder)));
+    EXPECT_EQ(Textures.Count(), 3);
+    EXPECT_EQ(Textures.Texture(0), nullptr);
+    EXPECT_EQ(buffers.PictureSlot(0, Textures), 0); // an empty slot
+    const int buffer = buffers.Add();
+    // Channel 2 holds a picture: the next goes after the last slot, where channel 3 and the buffer's
+    // channel 3 read a slot still missing.
+    EXPECT_EQ(buffers.PictureSlot(2, Textures), 3);
+    EXPECT_EQ(buffers.ImageChannels[3].Source, TChannelSource::None);
+    EXPECT_EQ(buffers.Settings(buffer).Channels[3].Source, TChannelSource::None);
+    EXPECT_EQ(buffers.ImageChannels[1], DefaultChannels()[1]);
+    buffers.ImageChannels[1] = {TChannelSource::None};
+    EXPECT_EQ(buffers.PictureSlot(1, Textures), 3);
+}
+
+// The flip travels in the text form; the older form without it reads its slots with the sampling they
+// drew with then, and a flip word it does not know is damage.
+TEST_F(CanvasBuffers, TheFlipRoundTripsAndOlderChannelLinesKeepTheirLook)
+{
+    TCanvasBuffers& buffers = Scene.Buffers;
+    buffers.ImageChannels[1] = {TChannelSource::Slot, 3, TChannelFilter::Nearest, TChannelWrap::Clamp, true};
+    TglTextureList textures;
+    TScene other(textures);
+    other.Buffers.ReadText(buffers.WriteText());
+    EXPECT_EQ(other.Buffers.ImageChannels, buffers.ImageChannels);
+
+    other.Buffers.ReadText("image 0 slot 2 linear clamp\nimage 1 none 0 nearest clamp\n"
+                           "image 2 slot 1 nearest clamp sideways\nimage 3 slot 1 nearest clamp flipped\n");
+    const TChannelInputs& read = other.Buffers.ImageChannels;
+    EXPECT_EQ(read[0],
+              (TChannelInput{TChannelSource::Slot, 2, TChannelFilter::Mipmap, TChannelWrap::Repeat}));
+    EXPECT_EQ(read[1],
+              (TChannelInput{TChannelSource::None, 0, TChannelFilter::Nearest, TChannelWrap::Clamp}));
+    EXPECT_EQ(read[2], DefaultChannels()[2]);
+    EXPECT_EQ(read[3],
+              (TChannelInput{TChannelSource::Slot, 1, TChannelFilter::Nearest, TChannelWrap::Clamp, true}));
 }
 
 // The values of the shader's own uniforms reach every pass: a uniform only buffer A declares has a value

@@ -14,6 +14,7 @@
 #include "ui/editing/uEditorsForm.h"
 #include "ui/editing/uSynEdit.h"
 #include "ui/render/uLivePreview.h"
+#include "ui/render/uChannelsPanel.h"
 #include "ui/render/uPreviewPart.h"
 #include "ui/render/uRenderPanel.h"
 #include "ui/render/uSceneTreePart.h"
@@ -165,6 +166,22 @@ TEST_F(Workspace, F9ShowsThePreviewInItsDockAndTheEditorsKeepTakingKeys)
     EXPECT_EQ(f.Fragment.SynEdit->LineText(2), "#version 110");
     EXPECT_TRUE(f.Workspace->PreviewDock->isVisible());
     EXPECT_GT(f.Form.ShaderInputs.Frame(), frames + 2);
+}
+
+// The channels have a dock of their own, tabbed with the groups, in front on a canvas and gone on a scene.
+TEST_F(Workspace, TheChannelsDockComesFirstOnACanvasOnly)
+{
+    TWorkspaceFixture f;
+    QDockWidget* channels = f.Workspace->ChannelsDock;
+    EXPECT_EQ(channels->windowTitle(), "Channels");
+    EXPECT_TRUE(channels->isAncestorOf(f.Form.Parts().Channels));
+    EXPECT_FALSE(channels->isVisible());
+    f.Form.SetMode(TSceneMode::Canvas);
+    ASSERT_TRUE(WaitUntil([&] { return channels->isVisible() && !channels->visibleRegion().isEmpty(); }));
+    EXPECT_TRUE(f.Main->tabifiedDockWidgets(channels).contains(f.Workspace->UniformsDock));
+    EXPECT_TRUE(f.Workspace->UniformsDock->visibleRegion().isEmpty());
+    f.Form.SetMode(TSceneMode::Scene);
+    EXPECT_FALSE(channels->isVisible());
 }
 
 TEST_F(Workspace, TheStartPagesNewCanvasMovesInOneClick)

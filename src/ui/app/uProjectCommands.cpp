@@ -88,6 +88,7 @@ void TProjectCommands::ClearWorkspace()
     m_renderForm.TextureList().Clear();
     m_renderForm.UniformValues.Clear();
     m_renderForm.UniformsPanel->ShowUniforms();
+    m_renderForm.ShowChannels();
 }
 
 void TProjectCommands::NewSources(const std::array<const char*, 3>& sources)
@@ -352,6 +353,7 @@ void TProjectCommands::ApplyProjectData(TProjectData& data, const QString& folde
     textures.TextureFolder = textureFolder;
     if (data.TextureNames)
         textures.LoadTextureNames(*data.TextureNames, textures.TextureFolder);
+    m_renderForm.ShowChannels();
 }
 
 std::string TProjectCommands::SceneState()

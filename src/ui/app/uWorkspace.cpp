@@ -4,6 +4,7 @@
 #include "ui/common/uTextCodec.h"
 #include "ui/common/uWindowPlacements.h"
 #include "ui/render/uBuffersPanel.h"
+#include "ui/render/uChannelsPanel.h"
 #include "ui/render/uObjPropertiesTree.h"
 #include "ui/render/uPreviewPart.h"
 #include "ui/render/uRenderForm.h"
@@ -23,7 +24,7 @@
 namespace {
 
 // Bumped when the docks change, so an older arrangement is not forced on the new set.
-constexpr int kLayoutVersion = 1;
+constexpr int kLayoutVersion = 2;
 
 } // namespace
 
@@ -36,6 +37,7 @@ TWorkspace::TWorkspace(TMainForm& mainForm, TRenderForm& renderForm, QObject* pa
     RenderSettingsDock = MakeDock("RenderSettingsDock");
     UniformsDock = MakeDock("UniformsDock");
     BuffersDock = MakeDock("BuffersDock");
+    ChannelsDock = MakeDock("ChannelsDock");
     // The right docks reach down past the log, which stays below the editors; their tabs sit on top,
     // where a narrow column still has room for the titles.
     m_mainForm.setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
@@ -106,7 +108,8 @@ QDockWidget* TWorkspace::MakeDock(const char* name)
 
 std::vector<QDockWidget*> TWorkspace::Docks() const
 {
-    return {PreviewDock, SceneDock, PropertiesDock, RenderSettingsDock, UniformsDock, BuffersDock};
+    return {PreviewDock,  SceneDock,   PropertiesDock, RenderSettingsDock,
+            UniformsDock, BuffersDock, ChannelsDock};
 }
 
 void TWorkspace::ApplyLanguage()
@@ -117,6 +120,7 @@ void TWorkspace::ApplyLanguage()
     RenderSettingsDock->setWindowTitle(NamedText("DOCK_RENDER_SETTINGS", "Render settings"));
     UniformsDock->setWindowTitle(NamedText("DOCK_UNIFORMS", "Uniforms"));
     BuffersDock->setWindowTitle(NamedText("DOCK_BUFFERS", "Buffers"));
+    ChannelsDock->setWindowTitle(NamedText("DOCK_CHANNELS", "Channels"));
     FullScreenItem->setText(NamedText("VIEW_FULL_SCREEN", "&Full screen preview"));
     ResetLayoutItem->setText(NamedText("VIEW_RESET_LAYOUT", "&Reset layout"));
 }
@@ -130,7 +134,7 @@ void TWorkspace::Enter()
     const TRenderParts parts = m_renderForm.Parts();
     // A part hidden because it has nothing to show stays hidden in its dock (a scroll area shows
     // whatever it is given).
-    const std::pair<QWidget*, bool> hidden[] = {{parts.Scene, parts.Scene->isHidden()},
+    const std::pair<QWidget*, bool> partsHidden[] = {{parts.Scene, parts.Scene->isHidden()},
                                                 {parts.Properties, parts.Properties->isHidden()},
                                                 {parts.Settings, parts.Settings->isHidden()},
                                                 {parts.Uniforms, parts.Uniforms->isHidden()},
@@ -148,13 +152,17 @@ void TWorkspace::Enter()
         QSizePolicy policy = part->sizePolicy();
         policy.setVerticalPolicy(QSizePolicy::Maximum);
         part->setSizePolicy(policy);
+        // The scroll area shows what it takes; a part the mode hides stays hidden, and its dock with it.
+        const bool hidden = part->isHidden();
         scroll->setWidget(part);
+        part->setHidden(hidden);
         return scroll;
     };
     RenderSettingsDock->setWidget(scrolled(parts.Settings));
     UniformsDock->setWidget(scrolled(parts.Uniforms));
     BuffersDock->setWidget(scrolled(parts.Buffers));
-    for (const auto& [part, wasHidden] : hidden)
+    ChannelsDock->setWidget(scrolled(parts.Channels));
+    for (const auto& [part, wasHidden] : partsHidden)
         part->setVisible(!wasHidden);
     m_renderForm.OnShowPreview = [this] { ShowPreview(); };
     m_renderForm.LentPreviewShown = [this] { return PreviewShown(); };
@@ -189,7 +197,7 @@ void TWorkspace::Leave()
     m_renderForm.LentPreviewShown = nullptr;
     // The parts leave the docks (and the scroll areas made for them) for the render window again.
     m_renderForm.LendParts(false);
-    for (QDockWidget* dock : {RenderSettingsDock, UniformsDock, BuffersDock})
+    for (QDockWidget* dock : {RenderSettingsDock, UniformsDock, BuffersDock, ChannelsDock})
         delete dock->widget();
     m_active = false;
 }
@@ -217,6 +225,7 @@ void TWorkspace::ArrangeDefault()
     m_mainForm.tabifyDockWidget(PropertiesDock, RenderSettingsDock);
     m_mainForm.tabifyDockWidget(RenderSettingsDock, UniformsDock);
     m_mainForm.tabifyDockWidget(UniformsDock, BuffersDock);
+    m_mainForm.tabifyDockWidget(BuffersDock, ChannelsDock);
     m_hiddenByMode.clear();
     for (QDockWidget* dock : Docks())
         dock->show();
@@ -259,8 +268,10 @@ void TWorkspace::FollowMode()
     // A dock hides while its part has nothing to show, and comes back with it; one the user closed
     // stays closed.
     const TRenderParts parts = m_renderForm.Parts();
-    const std::pair<QDockWidget*, QWidget*> modal[] = {
-        {SceneDock, parts.Scene}, {PropertiesDock, parts.Properties}, {BuffersDock, parts.Buffers}};
+    const std::pair<QDockWidget*, QWidget*> modal[] = {{SceneDock, parts.Scene},
+                                                       {PropertiesDock, parts.Properties},
+                                                       {BuffersDock, parts.Buffers},
+                                                       {ChannelsDock, parts.Channels}};
     for (const auto& [dock, part] : modal) {
         if (part->isHidden()) {
             if (!dock->isHidden()) {
@@ -271,8 +282,11 @@ void TWorkspace::FollowMode()
             dock->show();
         }
     }
+    // On a canvas the channels come first: a picture is the first thing most canvases take.
     if (!SceneDock->isHidden())
         PropertiesDock->raise();
+    else if (!ChannelsDock->isHidden())
+        ChannelsDock->raise();
     else if (!BuffersDock->isHidden())
         BuffersDock->raise();
 }

@@ -1,8 +1,8 @@
 // The workspace (view mode 3): the main window holds the editors in its centre and the render window's
 // parts in docks beside them (the preview, the scene tree, the properties, the render settings, the
-// uniforms, the buffers); the log is the main window's own dock below the editors. Each dock can float,
-// close and come back through View > Panels; F11 shows the preview alone on the full screen and Escape
-// brings the workspace back. The arrangement is kept per screen setup with the window placements.
+// uniforms, the buffers, the channels); the log is the main window's own dock below the editors. Each dock
+// can float, close and come back through View > Panels; F11 shows the preview alone on the full screen and
+// Escape brings the workspace back. The arrangement is kept per screen setup with the window placements.
 #pragma once
 
 #include <QByteArray>
@@ -51,6 +51,7 @@ public:
     QDockWidget* RenderSettingsDock;
     QDockWidget* UniformsDock;
     QDockWidget* BuffersDock;
+    QDockWidget* ChannelsDock;
     QAction* FullScreenItem;
     QAction* ResetLayoutItem;
 

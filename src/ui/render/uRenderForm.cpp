@@ -4,6 +4,7 @@
 
 #include "core/uLogLine.h"
 #include "gl/uSceneBounds.h"
+#include "gl/uModelFile.h"
 #include "gl/uShadertoySource.h"
 #include "gl/uglModel.h"
 #include "gl/uglObjects.h"
@@ -17,6 +18,7 @@
 #include "ui/editing/uSynEdit.h"
 #include "ui/log/uLogForm.h"
 #include "ui/render/uBuffersPanel.h"
+#include "ui/render/uChannelsPanel.h"
 #include "ui/render/uImageSizeDialog.h"
 #include "ui/render/uModelLoader.h"
 #include "ui/render/uNewObjectForm.h"
@@ -126,6 +128,7 @@ TRenderForm::TRenderForm(TLogForm& logForm, std::array<TBasicEditorForm*, 3> edi
     CreateControls();
     CreateModelLoader();
     SetUpSceneUndo();
+    ConnectDrops();
 
     m_frameLoop = new QTimer(this);
     m_frameLoop->setSingleShot(true);
@@ -214,6 +217,8 @@ void TRenderForm::CreateControls()
     UniformsPanel = new TUniformsPanel(UniformValues, SettingsGroup);
     BuffersPanel = new TBuffersPanel(m_scene.Buffers, SettingsGroup);
     BuffersPanel->hide();
+    ChannelsPanel = new TChannelsPanel(m_scene.Buffers, SettingsGroup);
+    ChannelsPanel->hide();
     AssembleParts();
 
     connect(ObjectsVST->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -300,6 +305,7 @@ void TRenderForm::CreateControls()
         ObjPropertiesVST->viewport()->update();
         UniformValues.RenumberTextureSlots(number);
         UniformsPanel->ShowUniforms();
+        ShowChannels();
     });
 
     // The shader's own uniforms: every frame sets them; a changed control only asks for a frame.
@@ -311,7 +317,10 @@ void TRenderForm::CreateControls()
     };
     UniformsPanel->OnChanged = [this] { ScheduleFrame(); };
     BuffersPanel->TextureCount = [this] { return TextureList().Count(); };
-    BuffersPanel->OnChanged = [this] { ScheduleFrame(); };
+    BuffersPanel->OnChanged = [this] {
+        ChannelsPanel->ShowChannels();
+        ScheduleFrame();
+    };
     BuffersPanel->OnAddBuffer = [this] { AddBuffer(); };
     BuffersPanel->OnRemoveBuffer = [this](int index) { RemoveBuffer(index); };
     BuffersPanel->OnEditBuffer = [this](int index) {
@@ -436,6 +445,7 @@ void TRenderForm::ApplyLanguage()
     SettingsPart->ShowPaused(ShaderInputs.Paused());
     UniformsPanel->ApplyLanguage();
     BuffersPanel->ApplyLanguage();
+    ChannelsPanel->ApplyLanguage();
     LiveBanner->setText(StringText(196, "Compiling failed: the preview shows the last good program."));
     setWindowTitle(StringText(191, "Render"));
 }
@@ -451,7 +461,7 @@ void TRenderForm::AssembleParts()
 {
     auto* column = static_cast<QVBoxLayout*>(SettingsGroup->layout());
     for (QWidget* part : std::initializer_list<QWidget*>{SettingsPart, SceneTreePart, ObjPropertiesVST,
-                                                         UniformsPanel, BuffersPanel}) {
+                                                         UniformsPanel, BuffersPanel, ChannelsPanel}) {
         const bool shown = !part->isHidden();
         part->setParent(SettingsGroup);
         column->addWidget(part, part == SceneTreePart ? 1 : part == ObjPropertiesVST ? 2 : 0);
@@ -478,7 +488,8 @@ void TRenderForm::PlaceControls()
 
 TRenderParts TRenderForm::Parts() const
 {
-    return {PreviewPart, SceneTreePart, ObjPropertiesVST, SettingsPart, UniformsPanel, BuffersPanel};
+    return {PreviewPart,   SceneTreePart, ObjPropertiesVST, SettingsPart,
+            UniformsPanel, BuffersPanel,  ChannelsPanel};
 }
 
 void TRenderForm::LendParts(bool lent)
@@ -1124,6 +1135,7 @@ void TRenderForm::SetMode(TSceneMode mode)
     ObjPropertiesVST->setVisible(scene);
     SettingsPart->ShowSceneControls(scene);
     BuffersPanel->setVisible(!scene && m_bufferEditors);
+    ChannelsPanel->setVisible(!scene);
     if (!scene)
         m_scene.ActiveAxes = 0;
     PlaceControls();
@@ -1359,6 +1371,7 @@ bool TRenderForm::AddBuffer()
     m_bufferEditors->Add();
     BuffersPanel->ShowBuffers();
     BuffersPanel->SetPass(index);
+    ChannelsPanel->ShowChannels();
     // On the screen the new buffer draws at once; its template reads its own last frame.
     if (PreviewShown() && ContextReady && MakeCurrent()) {
         BeginCompileLog();
@@ -1381,6 +1394,7 @@ bool TRenderForm::RemoveBuffer(int index)
     if (MakeCurrent())
         m_scene.Buffers.Remove(index);
     BuffersPanel->ShowBuffers();
+    ChannelsPanel->ShowChannels();
     ScheduleFrame();
     return true;
 }
@@ -1392,6 +1406,7 @@ void TRenderForm::ClearBuffers()
     if (MakeCurrent())
         m_scene.Buffers.Reset();
     BuffersPanel->ShowBuffers();
+    ChannelsPanel->ShowChannels();
 }
 
 void TRenderForm::LoadBuffers(const std::string& text, const QString& projectFolder)
@@ -1416,6 +1431,7 @@ void TRenderForm::LoadBuffers(const std::string& text, const QString& projectFol
         editor->Modified = false;
     }
     BuffersPanel->ShowBuffers();
+    ChannelsPanel->ShowChannels();
 }
 
 std::string TRenderForm::BuffersText()
@@ -1598,4 +1614,150 @@ void TRenderForm::LoadAndFrame(TglModel& model)
 {
     ModelLoader->Load(model);
     m_framedLoads.insert(model.LoadNumber);
+}
+
+// --- channels and drops ------------------------------------------------------------------------------
+
+void TRenderForm::ShowChannels()
+{
+    ChannelsPanel->ShowChannels();
+    BuffersPanel->ShowBuffers();
+}
+
+bool TRenderForm::FillChannel(int channel, const QString& file)
+{
+    if (channel < 0 || channel >= 4)
+        return false;
+    if (!ContextReady || !MakeCurrent()) {
+        LogUnusedDrop(file, NamedText("NO_RENDER_CONTEXT", "there is no render context"));
+        return false;
+    }
+    std::string why;
+    std::unique_ptr<TglTexture> texture =
+        TglTextureList::ReadImage(QFile::encodeName(file).toStdString(), why);
+    if (!texture) {
+        LogUnusedDrop(file, DecodeText(why));
+        return false;
+    }
+    const int slot = m_scene.Buffers.PictureSlot(channel, TextureList());
+    TextureList().PutTexture(slot, std::move(texture));
+    TChannelInput& input = m_scene.Buffers.ImageChannels[static_cast<std::size_t>(channel)];
+    input.Source = TChannelSource::Slot;
+    input.Index = slot;
+    input.Flip = false;
+    ShowChannels();
+    ScheduleFrame();
+    return true;
+}
+
+int TRenderForm::FirstFreeChannel() const
+{
+    for (int n = 0; n < 4; ++n) {
+        const TChannelInput& channel = m_scene.Buffers.ImageChannels[static_cast<std::size_t>(n)];
+        if (channel.Source == TChannelSource::None ||
+            (channel.Source == TChannelSource::Slot && !TextureList().Texture(channel.Index)))
+            return n;
+    }
+    return 0;
+}
+
+void TRenderForm::ConnectDrops()
+{
+    ChannelsPanel->TextureCount = [this] { return TextureList().Count(); };
+    ChannelsPanel->TextureFile = [this](int slot) {
+        const TglTexture* texture = TextureList().Texture(slot);
+        return texture ? QFile::decodeName(texture->FileName().string().c_str()) : QString();
+    };
+    ChannelsPanel->OnImageFile = [this](int channel, const QString& file) {
+        return FillChannel(channel, file);
+    };
+    ChannelsPanel->OnChanged = [this] {
+        BuffersPanel->ShowBuffers();
+        ScheduleFrame();
+    };
+    // The dialog loads pictures into slots: the rows show them.
+    connect(&m_textureForm, &QDialog::finished, this, [this] { ShowChannels(); });
+
+    // Every local file is taken: one that cannot be used is named in the log.
+    RenderPanel->OnDragEnter = [this](const QStringList&) { return ContextReady; };
+    RenderPanel->OnDrop = [this](const QStringList& files, const QPoint& point) {
+        PanelDrop(files.first(), point);
+    };
+    connect(ModelLoader, &TModelLoader::Loaded, this, [this](TglModel* model) {
+        const auto dropped = std::find(m_droppedModels.begin(), m_droppedModels.end(), model);
+        if (dropped == m_droppedModels.end())
+            return;
+        m_droppedModels.erase(dropped);
+        if (model->Loaded())
+            return;
+        // The loader logged why; the model leaves the scene it was dropped on.
+        for (int index = 1; TSceneNode* node = m_scene.NodeAt(index); ++index)
+            if (node->Object.get() == model) {
+                DeleteNode(node);
+                break;
+            }
+    });
+}
+
+void TRenderForm::LogUnusedDrop(const QString& file, const QString& why)
+{
+    m_logForm.AddLogEntry(WithName(NamedText("DROP_NOT_USED", "File not used: %s"), file) + " - " + why);
+}
+
+void TRenderForm::PanelDrop(const QString& file, const QPoint& point)
+{
+    if (m_scene.Mode == TSceneMode::Canvas) {
+        FillChannel(FirstFreeChannel(), file);
+        return;
+    }
+    const QStringList modelPatterns =
+        QString::fromStdString(ModelFilePatterns()).split(u' ', Qt::SkipEmptyParts);
+    if (QDir::match(modelPatterns, QFileInfo(file).fileName()))
+        DropModel(file);
+    else
+        DropOnObject(file, point);
+}
+
+void TRenderForm::DropModel(const QString& file)
+{
+    if (!QFileInfo(file).isFile()) {
+        LogUnusedDrop(file, NamedText("DROP_NO_FILE", "not a readable file"));
+        return;
+    }
+    if (TglModel* model = AddModel(file))
+        m_droppedModels.push_back(model);
+}
+
+void TRenderForm::DropOnObject(const QString& file, const QPoint& point)
+{
+    const QPoint device = DevicePoint(point);
+    const GLuint name = Pick(device.x(), RenderPanel->PixelHeight() - device.y());
+    TSceneNode* node = name != 0 ? m_scene.NodeAt(static_cast<int>(name)) : nullptr;
+    // Past the nodes the names are the selected object's handles, which sit on it.
+    if (name != 0 && !node)
+        node = m_scene.Selected();
+    auto* object = node ? dynamic_cast<TglDrawObject*>(node->Object.get()) : nullptr;
+    if (!object) {
+        LogUnusedDrop(file, NamedText("DROP_NO_OBJECT", "no object under the pointer to texture"));
+        return;
+    }
+    if (!MakeCurrent())
+        return;
+    std::string why;
+    std::unique_ptr<TglTexture> texture =
+        TglTextureList::ReadImage(QFile::encodeName(file).toStdString(), why);
+    if (!texture) {
+        LogUnusedDrop(file, DecodeText(why));
+        return;
+    }
+    const int slot = TextureList().Count();
+    TextureList().PutTexture(slot, std::move(texture));
+    if (object->Textures.empty())
+        object->Textures.resize(1, -1);
+    object->Textures[0] = slot;
+    m_scene.NotifyChanged(node);
+    if (SelectObject(node))
+        SetCurrentNode(node);
+    ObjPropertiesVST->ShowObject(object);
+    ScheduleFrame();
 }

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -39,6 +40,7 @@ class QWheelEvent;
 class TBasicEditorForm;
 class TBufferEditors;
 class TBuffersPanel;
+class TChannelsPanel;
 class TLogForm;
 class TModelLoader;
 class TNewObjectForm;
@@ -66,6 +68,7 @@ struct TRenderParts {
     TRenderSettingsPart* Settings;
     TUniformsPanel* Uniforms;
     TBuffersPanel* Buffers;
+    TChannelsPanel* Channels;
 };
 
 class TRenderForm : public QDialog {
@@ -149,6 +152,14 @@ public:
     std::string BuffersText();
     // Time, frame count and the buffers' contents start again from zero.
     void RestartTime();
+    // A picture file becomes a new texture slot that the image's channel reads, upright; false (the log
+    // says why, nothing changed) for a file that is no readable picture.
+    bool FillChannel(int channel, const QString& file);
+    // The channel a picture dropped on the canvas fills: the first that reads nothing or an empty slot,
+    // else channel 0.
+    int FirstFreeChannel() const;
+    // The groups that show the image's channels show them again.
+    void ShowChannels();
 
     TScene& Scene() { return m_scene; }
     TSceneModel& SceneModel() const { return *m_sceneModel; }
@@ -236,6 +247,7 @@ public:
     QLabel* LiveBanner;
     TUniformsPanel* UniformsPanel;
     TBuffersPanel* BuffersPanel;
+    TChannelsPanel* ChannelsPanel;
     // Reads the scene's models in the background and uploads them into this window's context.
     TModelLoader* ModelLoader;
 
@@ -306,6 +318,13 @@ private:
     void LoadAndFrame(TglModel& model);
     // The history, the keyboard claim of the panel and the framing of models the user adds.
     void SetUpSceneUndo();
+    // Files dropped on the panel: a picture fills a channel of a canvas or textures the object under
+    // it; a model joins the scene.
+    void ConnectDrops();
+    void PanelDrop(const QString& file, const QPoint& point);
+    void DropOnObject(const QString& file, const QPoint& point);
+    void DropModel(const QString& file);
+    void LogUnusedDrop(const QString& file, const QString& why);
 
     TBufferEditors* m_bufferEditors = nullptr;
     TWindowPlacements* m_windowPlacements = nullptr;
@@ -339,4 +358,5 @@ private:
     bool m_panelClicked = false;
     // The loads of models to frame when they are read.
     std::set<std::uint64_t> m_framedLoads;
+    std::vector<const TglModel*> m_droppedModels; // still being read: one that fails leaves the scene
 };

@@ -1,5 +1,8 @@
 #include "ui/render/uRenderPanel.h"
 
+#include "ui/common/uDroppedFiles.h"
+
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -71,4 +74,33 @@ void TRenderPanel::exposeEvent(QExposeEvent* event)
     QWindow::exposeEvent(event);
     if (OnExpose)
         OnExpose();
+}
+
+bool TRenderPanel::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDropEvent*>(event);
+        const QStringList files = DroppedLocalFiles(drag->mimeData());
+        if (!files.isEmpty() && OnDragEnter && OnDragEnter(files))
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QStringList files = DroppedLocalFiles(drop->mimeData());
+        if (files.isEmpty() || !OnDrop) {
+            drop->ignore();
+            return true;
+        }
+        drop->acceptProposedAction();
+        OnDrop(files, drop->position().toPoint());
+        return true;
+    }
+    default:
+        return QWindow::event(event);
+    }
 }

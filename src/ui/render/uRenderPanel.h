@@ -5,9 +5,13 @@
 
 #include <QWindow>
 
+#include <QPoint>
+#include <QStringList>
+
 #include <functional>
 
 class QKeyEvent;
+class QDropEvent;
 class QMouseEvent;
 class QWheelEvent;
 
@@ -27,8 +31,13 @@ public:
     std::function<void()> OnResize;
     // Exposed or hidden: the owner starts or stops drawing.
     std::function<void()> OnExpose;
+    // A drag of local files came over the panel: whether the owner takes them. The drop of such a drag.
+    std::function<bool(const QStringList&)> OnDragEnter;
+    std::function<void(const QStringList&, const QPoint&)> OnDrop;
 
 protected:
+    // Drags and drops reach a window through its events alone; only local files are taken.
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
