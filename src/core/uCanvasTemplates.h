@@ -27,11 +27,15 @@ void main(void)
 }
 )";
 
-// A new Shadertoy shader: the site's own first shader, so the picture moves at once.
+// A new Shadertoy shader: the site's own first shader, so the picture moves at once, and a picture given
+// to iChannel0 (dropped on the preview) shows through it.
 inline constexpr const char* kShadertoyTemplate = R"(void mainImage(out vec4 fragColor, in vec2 fragCoord)
 {
     vec2 uv = fragCoord / iResolution.xy;
     vec3 col = 0.5 + 0.5 * cos(iTime + uv.xyx + vec3(0, 2, 4));
+    // A picture on iChannel0 (drop one on the preview) shows through the colours.
+    if (iChannelResolution[0].x > 0.0)
+        col = mix(texture(iChannel0, uv).rgb, col, 0.2);
     fragColor = vec4(col, 1.0);
 }
 )";

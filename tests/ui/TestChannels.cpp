@@ -3,6 +3,7 @@
 // flip reach the drawing; a project keeps the picture in its texture folder; on a scene a dropped picture
 // textures the object under it and a dropped model joins the scene.
 #include "UiTest.h"
+#include "support/DropFiles.h"
 
 #include "gl/uglModel.h"
 #include "gl/uglObjects.h"
@@ -19,7 +20,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDropEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,23 +43,6 @@ constexpr const char* kStretchChannel0 =
     "void mainImage(out vec4 color, in vec2 at) {\n"
     "  color = texture(iChannel0, vec2(0.5, 2.0 * at.y / iResolution.y));\n"
     "}\n";
-
-// A real drag of local files over a window, then its drop; whether the drop was taken.
-bool DropFiles(QObject* target, const QStringList& files, const QPoint& at)
-{
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const QString& file : files)
-        urls << QUrl::fromLocalFile(file);
-    data.setUrls(urls);
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
-}
 
 struct TChannelsFixture : TRenderWindows {
     TempDir Folder;

@@ -4,6 +4,7 @@
 #include "UiTest.h"
 
 #include "core/language/uglslData.h"
+#include "support/DropFiles.h"
 #include "support/RenderWindows.h"
 #include "support/TempDir.h"
 #include "ui/app/uMainForm.h"
@@ -13,8 +14,8 @@
 #include "ui/common/uWindowPlacements.h"
 #include "ui/editing/uEditorsForm.h"
 #include "ui/editing/uSynEdit.h"
-#include "ui/render/uLivePreview.h"
 #include "ui/render/uChannelsPanel.h"
+#include "ui/render/uLivePreview.h"
 #include "ui/render/uPreviewPart.h"
 #include "ui/render/uRenderPanel.h"
 #include "ui/render/uSceneTreePart.h"
@@ -205,6 +206,29 @@ TEST_F(Workspace, TheStartPagesNewCanvasMovesInOneClick)
     EXPECT_EQ(f.Form.Mode(), TSceneMode::Canvas);
     ASSERT_TRUE(WaitUntil([&] { return f.Form.RenderPanel->isExposed(); }));
     EXPECT_TRUE(f.FramesChange());
+}
+
+// Your own picture on a canvas: a new Shadertoy shader, then a picture dropped on the preview shows.
+TEST_F(Workspace, APictureDroppedOnANewShadertoyShaderShows)
+{
+    TWorkspaceFixture f;
+    ASSERT_TRUE(f.Projects->NewShadertoy());
+    f.Live->SetEnabled(true);
+    f.Live->Run();
+    ASSERT_TRUE(f.Form.ShaderProgram()->Linked()) << f.Log.Lines().join('\n').toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return f.Form.RenderPanel->isExposed(); }));
+    QImage picture(32, 32, QImage::Format_RGB32);
+    picture.fill(QColor(255, 0, 0));
+    const QString file = QString::fromStdString((f.Dir / "own.png").string());
+    ASSERT_TRUE(picture.save(file));
+
+    ASSERT_TRUE(DropFiles(f.Form.RenderPanel, {file}, QPoint(20, 20)));
+    const QImage frame = f.Form.GrabFrame();
+    ASSERT_FALSE(frame.isNull());
+    const QColor middle = frame.pixelColor(frame.width() / 2, frame.height() / 2);
+    EXPECT_GT(middle.red(), 180) << middle.name().toStdString();
+    EXPECT_LT(middle.green(), 90) << middle.name().toStdString();
+    EXPECT_LT(middle.blue(), 90) << middle.name().toStdString();
 }
 
 // The new 3D scene: a core-profile pair that compiles, a lit object in the middle, and a picture that moves.
