@@ -135,10 +135,10 @@ void TWorkspace::Enter()
     // A part hidden because it has nothing to show stays hidden in its dock (a scroll area shows
     // whatever it is given).
     const std::pair<QWidget*, bool> partsHidden[] = {{parts.Scene, parts.Scene->isHidden()},
-                                                {parts.Properties, parts.Properties->isHidden()},
-                                                {parts.Settings, parts.Settings->isHidden()},
-                                                {parts.Uniforms, parts.Uniforms->isHidden()},
-                                                {parts.Buffers, parts.Buffers->isHidden()}};
+                                                     {parts.Properties, parts.Properties->isHidden()},
+                                                     {parts.Settings, parts.Settings->isHidden()},
+                                                     {parts.Uniforms, parts.Uniforms->isHidden()},
+                                                     {parts.Buffers, parts.Buffers->isHidden()}};
     PreviewDock->setWidget(parts.Preview);
     SceneDock->setWidget(parts.Scene);
     PropertiesDock->setWidget(parts.Properties);

@@ -3,8 +3,8 @@
 #include "ui/render/uRenderForm.h"
 
 #include "core/uLogLine.h"
-#include "gl/uSceneBounds.h"
 #include "gl/uModelFile.h"
+#include "gl/uSceneBounds.h"
 #include "gl/uShadertoySource.h"
 #include "gl/uglModel.h"
 #include "gl/uglObjects.h"
