@@ -234,27 +234,35 @@ std::optional<TWindowGeometry> TPlacementsFile::Find(const std::string& setup,
     return std::nullopt;
 }
 
-bool TPlacementsFile::Set(const std::string& setup, const std::string& window,
-                          const TWindowGeometry& geometry)
+template <class TEntry, class TValue>
+bool TPlacementsFile::Store(const std::string& setup, std::vector<TEntry> TSetupEntry::*list,
+                            const std::string& window, TValue TEntry::*field, const TValue& value)
 {
-    if (!IsSetupKey(setup) || !IsWindowName(window) || !InBounds(geometry))
-        return false;
     auto entry = std::find_if(m_setups.begin(), m_setups.end(),
                               [&](const TSetupEntry& at) { return at.Key == setup; });
     if (entry == m_setups.end())
         entry = m_setups.insert(m_setups.end(), TSetupEntry{setup, {}, {}});
-    auto at = std::find_if(entry->Windows.begin(), entry->Windows.end(),
-                           [&](const TWindowEntry& w) { return w.Window == window; });
-    if (at != entry->Windows.end())
-        at->Geometry = geometry;
-    else if (entry->Windows.size() < kMaxWindows)
-        entry->Windows.push_back({window, geometry});
+    std::vector<TEntry>& entries = (*entry).*list;
+    auto at =
+        std::find_if(entries.begin(), entries.end(), [&](const TEntry& e) { return e.Window == window; });
+    if (at != entries.end())
+        (*at).*field = value;
+    else if (entries.size() < kMaxWindows)
+        entries.push_back({window, value});
     else
         return false;
+    // The setup stored to becomes the most recent one; the oldest beyond the limit go.
     std::rotate(m_setups.begin(), entry, std::next(entry));
     if (m_setups.size() > kMaxSetups)
         m_setups.resize(kMaxSetups);
     return true;
+}
+
+bool TPlacementsFile::Set(const std::string& setup, const std::string& window,
+                          const TWindowGeometry& geometry)
+{
+    return IsSetupKey(setup) && IsWindowName(window) && InBounds(geometry) &&
+           Store(setup, &TSetupEntry::Windows, window, &TWindowEntry::Geometry, geometry);
 }
 
 std::optional<std::string> TPlacementsFile::FindLayout(const std::string& setup,
@@ -271,24 +279,8 @@ std::optional<std::string> TPlacementsFile::FindLayout(const std::string& setup,
 bool TPlacementsFile::SetLayout(const std::string& setup, const std::string& window,
                                 const std::string& layout)
 {
-    if (!IsSetupKey(setup) || !IsWindowName(window) || !IsLayout(layout))
-        return false;
-    auto entry = std::find_if(m_setups.begin(), m_setups.end(),
-                              [&](const TSetupEntry& at) { return at.Key == setup; });
-    if (entry == m_setups.end())
-        entry = m_setups.insert(m_setups.end(), TSetupEntry{setup, {}, {}});
-    auto at = std::find_if(entry->Layouts.begin(), entry->Layouts.end(),
-                           [&](const TLayoutEntry& l) { return l.Window == window; });
-    if (at != entry->Layouts.end())
-        at->Layout = layout;
-    else if (entry->Layouts.size() < kMaxWindows)
-        entry->Layouts.push_back({window, layout});
-    else
-        return false;
-    std::rotate(m_setups.begin(), entry, std::next(entry));
-    if (m_setups.size() > kMaxSetups)
-        m_setups.resize(kMaxSetups);
-    return true;
+    return IsSetupKey(setup) && IsWindowName(window) && IsLayout(layout) &&
+           Store(setup, &TSetupEntry::Layouts, window, &TLayoutEntry::Layout, layout);
 }
 
 std::string TPlacementsFile::Text() const

@@ -82,6 +82,10 @@ private:
         std::vector<TWindowEntry> Windows;
         std::vector<TLayoutEntry> Layouts;
     };
+    // Stores `value` as `field` of the entry named `window` in the setup's `list` (windows or layouts).
+    template <class TEntry, class TValue>
+    bool Store(const std::string& setup, std::vector<TEntry> TSetupEntry::*list, const std::string& window,
+               TValue TEntry::*field, const TValue& value);
     // The setup's entry, made (and counted against the limit) when missing; nullptr past the limit.
     TSetupEntry* SetupForLine(const std::string& key);
     std::string TakeLayoutLine(const std::vector<std::string>& words);

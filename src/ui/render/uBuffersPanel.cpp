@@ -3,6 +3,7 @@
 #include "gl/uCanvasBuffers.h"
 #include "ui/common/uFormUtils.h"
 #include "ui/common/uTextCodec.h"
+#include "ui/render/uChannelChoice.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -12,21 +13,6 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
-
-namespace {
-
-// A channel choice's data: the source in the high bits, the slot or buffer in the low ones.
-int ChoiceData(TChannelSource source, int index)
-{
-    return static_cast<int>(source) << 16 | index;
-}
-
-QString Letter(int buffer)
-{
-    return QString(QChar(TCanvasBuffers::Letter(buffer)));
-}
-
-} // namespace
 
 TBuffersPanel::TBuffersPanel(TCanvasBuffers& buffers, QWidget* parent) : QGroupBox(parent), m_buffers(buffers)
 {
@@ -237,8 +223,7 @@ void TBuffersPanel::ChannelEdited(int number)
     const auto i = static_cast<std::size_t>(number);
     const int data = SourceCBs[i]->currentData().toInt();
     TChannelInput& channel = Channel(number);
-    channel.Source = static_cast<TChannelSource>(data >> 16);
-    channel.Index = data & 0xffff;
+    SetChannelChoice(channel, data);
     channel.Filter = static_cast<TChannelFilter>(std::max(FilterCBs[i]->currentIndex(), 0));
     channel.Wrap = static_cast<TChannelWrap>(std::max(WrapCBs[i]->currentIndex(), 0));
     if (OnChanged)

@@ -4,6 +4,7 @@
 #include "ui/common/uDroppedFiles.h"
 #include "ui/common/uFormUtils.h"
 #include "ui/common/uTextCodec.h"
+#include "ui/render/uChannelChoice.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,17 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// A channel choice's data: the source in the high bits, the slot or buffer in the low ones.
-int ChoiceData(TChannelSource source, int index)
-{
-    return static_cast<int>(source) << 16 | index;
-}
-
-QString Letter(int buffer)
-{
-    return QString(QChar(TCanvasBuffers::Letter(buffer)));
-}
 
 // A row that takes a file dropped on it.
 class TDropRow : public QFrame {
@@ -266,8 +256,7 @@ void TChannelsPanel::ChannelEdited(int number)
     const auto i = static_cast<std::size_t>(number);
     const int data = SourceCBs[i]->currentData().toInt();
     TChannelInput& channel = Channel(number);
-    channel.Source = static_cast<TChannelSource>(data >> 16);
-    channel.Index = data & 0xffff;
+    SetChannelChoice(channel, data);
     channel.Filter = static_cast<TChannelFilter>(std::max(FilterCBs[i]->currentIndex(), 0));
     channel.Wrap = static_cast<TChannelWrap>(std::max(WrapCBs[i]->currentIndex(), 0));
     channel.Flip = channel.Source == TChannelSource::Slot && FlipCBs[i]->isChecked();
